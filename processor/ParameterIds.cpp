@@ -1,6 +1,6 @@
 #include "processor/ParameterIds.h"
 
-const juce::StringArray& bandParamSuffixes()
+const juce::StringArray& BandParamSuffixList::get() const
 {
     static const juce::StringArray list { "on",    "type",  "freq", "gain",  "q",     "slope", "place", "target",
                                           "dyn",   "thr",   "att",  "rel",   "sc",    "harm",  "char",  "mot",

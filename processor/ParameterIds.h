@@ -11,7 +11,22 @@
 // thread may ask for one.
 
 // The 31 band parameter suffixes, in the column order of the processor's cache and snapshot.
-const juce::StringArray& bandParamSuffixes();
+// bandParamSuffixes reads like a const StringArray ("bandParamSuffixes[s]", range for), but
+// the list behind it is a function-local static, so it is built on first use and no other
+// file's static initialisation can see it half made.
+struct BandParamSuffixList
+{
+    const juce::StringArray& get() const;
+
+    operator const juce::StringArray&() const { return get(); }
+    const juce::String& operator[] (int index) const { return get().getReference (index); }
+    int size() const { return get().size(); }
+    int indexOf (juce::StringRef suffix) const { return get().indexOf (suffix); }
+    const juce::String* begin() const { return get().begin(); }
+    const juce::String* end() const { return get().end(); }
+};
+
+inline constexpr BandParamSuffixList bandParamSuffixes {};
 
 // The 33 global parameter ids in declaration order (the processor's cache order).
 inline constexpr std::array<const char*, numGlobalParams> globalParameterIds {
@@ -21,6 +36,46 @@ inline constexpr std::array<const char*, numGlobalParams> globalParameterIds {
     "pfAmount",   "pfH2",       "pfH3",      "pfH4",     "pfH5",       "pfH6",      "pfLow",
     "pfHigh",     "motRate",    "motSmooth", "quality",  "resoLift"
 };
+
+// Positions in globalParameterIds, so the audio thread reads globals without a string lookup.
+enum GlobalParam
+{
+    gOut,
+    gMix,
+    gAutoGain,
+    gDelta,
+    gResoOn,
+    gResoDepth,
+    gResoSharp,
+    gResoSelect,
+    gResoLo,
+    gResoHi,
+    gResoAtt,
+    gResoRel,
+    gResoListen,
+    gLayerOn,
+    gLayerDb,
+    gLayerLow,
+    gLayerHigh,
+    gLayerWidth,
+    gLayerPunch,
+    gLayerSolo,
+    gPfOn,
+    gPfAmount,
+    gPfH2,
+    gPfH3,
+    gPfH4,
+    gPfH5,
+    gPfH6,
+    gPfLow,
+    gPfHigh,
+    gMotRate,
+    gMotSmooth,
+    gQuality,
+    gResoLift
+};
+
+static_assert (gResoLift + 1 == numGlobalParams);
 
 // "b" + band index + suffix, e.g. bandParameterId (0, "freq") is "b0freq".
 juce::String bandParameterId (int band, const juce::String& suffix);

@@ -285,7 +285,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& spec
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    const auto& suffixes = bandParamSuffixes();
+    const juce::StringArray& suffixes = bandParamSuffixes;
 
     for (int band = 0; band < numBands; ++band)
     {

@@ -72,7 +72,7 @@ TEST_F (ParameterLayoutTest, HasAll793ParametersWithUniqueIdsInDeclarationOrder)
 
     int index = 0;
     for (int band = 0; band < numBands; ++band)
-        for (const auto& suffix : bandParamSuffixes())
+        for (const auto& suffix : bandParamSuffixes)
             EXPECT_EQ (idOf (params[index++]), "b" + juce::String (band) + suffix) << "index " << index - 1;
 
     for (const auto* id : globalParameterIds)
@@ -95,15 +95,36 @@ TEST_F (ParameterLayoutTest, EveryParameterCarriesVersionHintOne)
 
 TEST_F (ParameterLayoutTest, SuffixListKeepsTheSnapshotColumnOrder)
 {
-    const auto& suffixes = bandParamSuffixes();
+    const juce::StringArray& suffixes = bandParamSuffixes;
     ASSERT_EQ (suffixes.size(), bandParamCount);
     EXPECT_EQ (suffixes.joinIntoString (","),
                "on,type,freq,gain,q,slope,place,target,dyn,thr,att,rel,sc,harm,char,mot,track,kind,hmode,sus,"
                "byp,tmode,tatk,tdec,haas,dtime,dfb,dpp,rsize,rdamp,rpre");
-    EXPECT_EQ (&suffixes, &bandParamSuffixes());
+    EXPECT_EQ (&suffixes, &bandParamSuffixes.get());
+    EXPECT_EQ (bandParamSuffixes[2], "freq");
+    EXPECT_EQ (bandParamSuffixes.indexOf ("kind"), 17);
     EXPECT_EQ (bandParameterId (23, "rpre"), "b23rpre");
     EXPECT_EQ (bandParamId (0, "freq"), "b0freq");
     EXPECT_EQ (motionStepId (15), "mot15");
+}
+
+TEST (GlobalParameterIds, EnumPositionsNameTheirIds)
+{
+    const std::pair<GlobalParam, const char*> cases[] = {
+        { gOut, "out" },          { gMix, "mix" },         { gAutoGain, "autoGain" },     { gDelta, "delta" },
+        { gResoOn, "resoOn" },    { gResoDepth, "resoDepth" }, { gResoSharp, "resoSharp" }, { gResoSelect, "resoSelect" },
+        { gResoLo, "resoLo" },    { gResoHi, "resoHi" },   { gResoAtt, "resoAtt" },       { gResoRel, "resoRel" },
+        { gResoListen, "resoListen" }, { gLayerOn, "layerOn" }, { gLayerDb, "layerDb" },  { gLayerLow, "layerLow" },
+        { gLayerHigh, "layerHigh" }, { gLayerWidth, "layerWidth" }, { gLayerPunch, "layerPunch" },
+        { gLayerSolo, "layerSolo" }, { gPfOn, "pfOn" },    { gPfAmount, "pfAmount" },     { gPfH2, "pfH2" },
+        { gPfH3, "pfH3" },        { gPfH4, "pfH4" },       { gPfH5, "pfH5" },             { gPfH6, "pfH6" },
+        { gPfLow, "pfLow" },      { gPfHigh, "pfHigh" },   { gMotRate, "motRate" },       { gMotSmooth, "motSmooth" },
+        { gQuality, "quality" },  { gResoLift, "resoLift" },
+    };
+
+    ASSERT_EQ (std::size (cases), globalParameterIds.size());
+    for (const auto& [position, id] : cases)
+        EXPECT_STREQ (globalParameterIds[(size_t) position], id);
 }
 
 //==============================================================================

@@ -1,0 +1,207 @@
+#include "engine/BandEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+BandEngine::BandEngine()
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        bandGainDb[b] = 0.0f;
+        bandFreqHz[b] = 0.0f;
+        bandHarmonicsLevel[b] = 0.0f;
+        bandTransient[b] = 0.0f;
+        bandLevelDb[b] = 0.0f;
+        bandMotion[b] = 0.0f;
+    }
+
+    for (auto& cut : resonanceCut)
+        cut = 0.0f;
+
+    for (auto& p : reverbParams)
+    {
+        p.roomSize = 0.5f;
+        p.damping = 0.5f;
+        p.wetLevel = 0.33f;
+        p.dryLevel = 0.4f;
+        p.width = 1.0f;
+        p.freezeMode = 0.0f;
+    }
+}
+
+void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality)
+{
+    sampleRate = newSampleRate;
+    const auto fs = sampleRate;
+
+    dryChunk.setSize (2, maxChunkSize);
+    harmonicsBus.setSize (2, maxChunkSize);
+    pitchFollowControl.setSize (2, maxChunkSize);
+    bandSplit.setSize (2 * numBands, maxChunkSize);
+    bandEnvelope.setSize (2 * numBands, maxChunkSize);
+
+    bandDrive.assign ((size_t)(numBands * maxChunkSize), 0.0f);
+    chunkMono.assign ((size_t)maxChunkSize, 0.0f);
+
+    const auto blockLength = (size_t)(std::max (8192, maxBlockSize) + maxChunkSize);
+    blockInputMono.assign (blockLength, 0.0f);
+    blockLayerMono.assign (blockLength, 0.0f);
+
+    pitchDetector.prepare (fs);
+    resonanceSuppressor.prepare (fs, 2);
+
+    dryDelayRing.setSize (2, latencyRingLength);
+    wetDelayRing.setSize (2, latencyRingLength);
+
+    outputGain.reset (fs, 0.03);
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+
+    haasLength = (int)std::floor (0.021 * fs) + 4;
+    haasLines.assign ((size_t)(numBands * haasLength), 0.0f);
+
+    delayLength = (int)std::floor (3.0 * fs) + 4;
+    for (auto& line : delayLines)
+        line.assign ((size_t)delayLength, 0.0f);
+
+    preDelayLength = (int)std::floor (0.2 * fs) + 4;
+    for (auto& line : preDelayLines)
+        line.assign ((size_t)preDelayLength, 0.0f);
+
+    for (auto& reverb : reverbs)
+        reverb.setSampleRate (fs);
+
+    quality = juce::jlimit (0, 2, newQuality);
+
+    for (auto& band : bands)
+        buildOversampler (band);
+
+    reset();
+}
+
+void BandEngine::buildOversampler (BandState& band)
+{
+    // The new oversampler is complete before the old one goes, so the band never holds none.
+    auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, (size_t)(quality + 1), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    fresh->initProcessing ((size_t)maxChunkSize);
+    band.oversampler = std::move (fresh);
+}
+
+void BandEngine::setQuality (int newQuality)
+{
+    quality = juce::jlimit (0, 2, newQuality);
+
+    for (auto& band : bands)
+        buildOversampler (band);
+}
+
+void BandEngine::reset() noexcept
+{
+    for (auto& band : bands)
+    {
+        auto oversampler = std::move (band.oversampler);
+        band = BandState();
+        band.oversampler = std::move (oversampler);
+
+        if (band.oversampler != nullptr)
+            band.oversampler->reset();
+    }
+
+    pitchDetector.reset();
+    resonanceSuppressor.reset();
+
+    dryDelayRing.clear();
+    wetDelayRing.clear();
+    latencyWritePos = 0;
+
+    pitchFollowState = {};
+    layerFilterState = {};
+    listenFilterState = {};
+    autoGainState = {};
+    motionState = 1.0f;
+
+    for (auto& cut : resonanceCut)
+        cut = 0.0f;
+
+    std::fill (haasLines.begin(), haasLines.end(), 0.0f);
+    for (auto& line : delayLines)
+        std::fill (line.begin(), line.end(), 0.0f);
+
+    for (int s = 0; s < numDelaySlots; ++s)
+    {
+        delayWritePos[s] = 0;
+        delaySlotBand[s] = -1;
+        delayTimeSmoothed[s] = 0.0f;
+    }
+
+    for (auto& line : preDelayLines)
+        std::fill (line.begin(), line.end(), 0.0f);
+
+    for (auto& reverb : reverbs)
+        reverb.reset();
+
+    for (int s = 0; s < numReverbSlots; ++s)
+    {
+        preDelayWritePos[s] = 0;
+        reverbSlotBand[s] = -1;
+    }
+}
+
+void BandEngine::process (float* const* channels, int numChannels, int numSamples,
+                          const float* const* sidechain, int numSidechainChannels,
+                          const EngineParams& params, const TransportInfo& transport) noexcept
+{
+    outputGain.setTargetValue (std::pow (10.0f, 0.05f * params.out));
+
+    // A NaN tempo fails the comparison and falls back to 120 too.
+    const auto bpm = transport.bpm > 1.0 ? transport.bpm : 120.0;
+    auto pos = transport.isPlaying ? transport.ppqPosition : beatClock;
+
+    const auto blockLength = (int)blockInputMono.size();
+
+    for (int offset = 0; offset < numSamples; offset += maxChunkSize)
+    {
+        const auto n = std::min (maxChunkSize, numSamples - offset);
+
+        auto* left = channels[0] + offset;
+        auto* right = numChannels > 1 ? channels[1] + offset : left;
+
+        const float* scLeft = nullptr;
+        const float* scRight = nullptr;
+        auto scCount = 0;
+
+        if (sidechain != nullptr && numSidechainChannels >= 1 && sidechain[0] != nullptr)
+        {
+            scLeft = sidechain[0] + offset;
+            scRight = (numSidechainChannels >= 2 && sidechain[1] != nullptr) ? sidechain[1] + offset : scLeft;
+            scCount = 2;
+        }
+
+        chunkOffset = std::min (offset, blockLength - maxChunkSize);
+
+        processChunk (left, right, numChannels, n, scLeft, scRight, scCount, params, pos, bpm);
+
+        pos += (double)n / sampleRate * bpm / 60.0;
+    }
+
+    beatClock = pos;
+}
+
+void BandEngine::processChunk (float* left, float* right, int, int numSamples,
+                               const float*, const float*, int,
+                               const EngineParams&, double, double) noexcept
+{
+    auto* dryL = dryChunk.getWritePointer (0);
+    auto* dryR = dryChunk.getWritePointer (1);
+    auto* inMono = blockInputMono.data() + chunkOffset;
+    auto* layerMono = blockLayerMono.data() + chunkOffset;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        dryL[i] = left[i];
+        dryR[i] = right[i];
+        chunkMono[(size_t)i] = (left[i] + right[i]) * 0.5f;
+        inMono[i] = chunkMono[(size_t)i];
+        layerMono[i] = 0.0f;
+    }
+}

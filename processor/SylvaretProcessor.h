@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/BandEngine.h"
+#include "processor/AnalyserFifo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+class SylvaretProcessor final : public juce::AudioProcessor,
+                                public juce::AsyncUpdater,
+                                public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    SylvaretProcessor();
+    ~SylvaretProcessor() override;
+
+    const juce::String getName() const override { return "SYLVARET"; }
+
+    void prepareToPlay (double newSampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override { return 5.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void handleAsyncUpdate() override;
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
+    // The latency the host hears about: the suppressor's FFT while it runs, else none.
+    int latencyForCurrentSettings() const;
+
+    juce::UndoManager undoManager{30000, 30};
+    juce::AudioProcessorValueTreeState parameters;
+    BandEngine engine;
+
+    AnalyserFifo preFifo, postFifo, sidechainFifo, layerFifo;
+    std::atomic<float> inputPeak{0.0f};
+    std::atomic<float> outputPeak{0.0f};
+    std::atomic<int> soloBand{-1};
+    std::atomic<bool> sidechainActive{false};
+
+    EngineParams engineParams;
+    std::atomic<float> bandSteps[numBands][numSteps]{};
+    std::atomic<bool> ownPattern[numBands]{};
+
+    std::atomic<float>* bandParamValues[numBands][bandParamCount]{};
+    std::atomic<float>* globalParamValues[numGlobalParams]{};
+    std::atomic<float>* motionStepValues[numSteps]{};
+
+    juce::ValueTree abSlots[2];
+    int activeSlot = 0;
+    int currentProgram = 0;
+    int currentQuality = 1;
+    double sampleRate = 48000.0;
+    int maxBlockSize = 512;
+    std::vector<float> monoBuffer;
+
+    juce::ThreadPool workerPool{1};
+
+private:
+    void snapshotParameters() noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretProcessor)
+};

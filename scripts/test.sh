@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs the whole test suite under a virtual display (the editor tests open windows).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j"$(nproc)"
+fi
+exec ctest --test-dir build --output-on-failure -j"$(nproc)"

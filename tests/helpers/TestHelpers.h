@@ -1,0 +1,30 @@
+#pragma once
+
+#include "processor/SylvaretProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace testing_helpers
+{
+inline void setParameter (SylvaretProcessor& p, const juce::String& id, float plainValue)
+{
+    auto* param = p.parameters.getParameter (id);
+    jassert (param != nullptr);
+    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+inline void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude, int startSample = 0)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, amplitude * (float)std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (startSample + i) / sampleRate));
+}
+
+// Lets JUCE's timers and async updates run, as the message thread would between blocks.
+inline void pumpMessages (int milliseconds = 50)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace testing_helpers
