@@ -26,16 +26,15 @@ struct BandParamSuffixList
     const juce::String* end() const { return get().end(); }
 };
 
-inline constexpr BandParamSuffixList bandParamSuffixes {};
+inline constexpr BandParamSuffixList bandParamSuffixes{};
 
 // The 33 global parameter ids in declaration order (the processor's cache order).
-inline constexpr std::array<const char*, numGlobalParams> globalParameterIds {
-    "out",        "mix",        "autoGain",  "delta",    "resoOn",     "resoDepth", "resoSharp",
-    "resoSelect", "resoLo",     "resoHi",    "resoAtt",  "resoRel",    "resoListen", "layerOn",
-    "layerDb",    "layerLow",   "layerHigh", "layerWidth", "layerPunch", "layerSolo", "pfOn",
-    "pfAmount",   "pfH2",       "pfH3",      "pfH4",     "pfH5",       "pfH6",      "pfLow",
-    "pfHigh",     "motRate",    "motSmooth", "quality",  "resoLift"
-};
+inline constexpr std::array<const char*, numGlobalParams> globalParameterIds{
+    "out", "mix", "autoGain", "delta", "resoOn", "resoDepth", "resoSharp",
+    "resoSelect", "resoLo", "resoHi", "resoAtt", "resoRel", "resoListen", "layerOn",
+    "layerDb", "layerLow", "layerHigh", "layerWidth", "layerPunch", "layerSolo", "pfOn",
+    "pfAmount", "pfH2", "pfH3", "pfH4", "pfH5", "pfH6", "pfLow",
+    "pfHigh", "motRate", "motSmooth", "quality", "resoLift"};
 
 // Positions in globalParameterIds, so the audio thread reads globals without a string lookup.
 enum GlobalParam
@@ -79,7 +78,10 @@ static_assert (gResoLift + 1 == numGlobalParams);
 
 // "b" + band index + suffix, e.g. bandParameterId (0, "freq") is "b0freq".
 juce::String bandParameterId (int band, const juce::String& suffix);
-inline juce::String bandParamId (int band, const char* suffix) { return bandParameterId (band, suffix); }
+inline juce::String bandParamId (int band, const char* suffix)
+{
+    return bandParameterId (band, suffix);
+}
 
 // "mot0".."mot15", the steps of the shared motion pattern.
 juce::String motionStepId (int step);

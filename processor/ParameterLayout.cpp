@@ -4,8 +4,10 @@
 
 juce::NormalisableRange<float> logRange (float min, float max)
 {
-    return { min, max, [] (float start, float end, float proportion) { return start * std::pow (end / start, proportion); },
-             [] (float start, float end, float value) { return std::log (value / start) / std::log (end / start); } };
+    return {min, max, [] (float start, float end, float proportion)
+            { return start * std::pow (end / start, proportion); },
+            [] (float start, float end, float value)
+            { return std::log (value / start) / std::log (end / start); }};
 }
 
 juce::AudioParameterFloatAttributes textAttributes (ValueToText toText, TextToValue fromText)
@@ -68,7 +70,7 @@ NumberWithUnit splitNumber (const juce::String& text)
         number = number.substring (1);
 
     const auto value = number.getFloatValue();
-    return { std::isfinite (value) ? value : 0.0f, unit };
+    return {std::isfinite (value) ? value : 0.0f, unit};
 }
 } // namespace
 
@@ -120,7 +122,7 @@ enum class Text
     twoDecimals
 };
 
-using ChoiceList = const juce::StringArray& (*) ();
+using ChoiceList = const juce::StringArray& (*)();
 
 // One row of a parameter table. Switches use def > 0.5 as their default, choices the
 // default index; a number's range is logarithmic when step is negative.
@@ -141,28 +143,28 @@ constexpr float logScale = -1.0f;
 
 ParamSpec toggle (const char* key, const char* name, bool def)
 {
-    return { key, name, Kind::toggle, 0.0f, 1.0f, 0.0f, def ? 1.0f : 0.0f };
+    return {key, name, Kind::toggle, 0.0f, 1.0f, 0.0f, def ? 1.0f : 0.0f};
 }
 
 ParamSpec choice (const char* key, const char* name, ChoiceList choices, int def)
 {
-    return { key, name, Kind::choice, 0.0f, 1.0f, 0.0f, (float) def, Text::none, choices };
+    return {key, name, Kind::choice, 0.0f, 1.0f, 0.0f, (float)def, Text::none, choices};
 }
 
 ParamSpec linear (const char* key, const char* name, float min, float max, float step, float def, Text text)
 {
-    return { key, name, Kind::number, min, max, step, def, text };
+    return {key, name, Kind::number, min, max, step, def, text};
 }
 
 ParamSpec logarithmic (const char* key, const char* name, float min, float max, float def, Text text)
 {
-    return { key, name, Kind::number, min, max, logScale, def, text };
+    return {key, name, Kind::number, min, max, logScale, def, text};
 }
 
 // Band parameters in declaration order; "freq" takes the band's own default frequency.
 const std::array<ParamSpec, bandParamCount>& bandSpecs()
 {
-    static const std::array<ParamSpec, bandParamCount> specs {
+    static const std::array<ParamSpec, bandParamCount> specs{
         toggle ("on", "On", false),
         choice ("type", "Type", bandTypeChoices, 0),
         logarithmic ("freq", "Freq", 20.0f, 20000.0f, 1000.0f, Text::hz),
@@ -200,7 +202,7 @@ const std::array<ParamSpec, bandParamCount>& bandSpecs()
 
 const std::array<ParamSpec, numGlobalParams>& globalSpecs()
 {
-    static const std::array<ParamSpec, numGlobalParams> specs {
+    static const std::array<ParamSpec, numGlobalParams> specs{
         linear ("out", "Output", -24.0f, 24.0f, 0.01f, 0.0f, Text::db),
         linear ("mix", "Mix", 0.0f, 1.0f, 0.001f, 1.0f, Text::percent),
         toggle ("autoGain", "Auto Gain", false),
@@ -263,14 +265,14 @@ juce::AudioParameterFloatAttributes attributesFor (Text text)
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& spec, const juce::String& id,
                                                            const juce::String& name, float def)
 {
-    const juce::ParameterID parameterId { id, 1 };
+    const juce::ParameterID parameterId{id, 1};
 
     switch (spec.kind)
     {
         case Kind::toggle:
             return std::make_unique<juce::AudioParameterBool> (parameterId, name, def > 0.5f);
         case Kind::choice:
-            return std::make_unique<juce::AudioParameterChoice> (parameterId, name, spec.choices(), (int) def);
+            return std::make_unique<juce::AudioParameterChoice> (parameterId, name, spec.choices(), (int)def);
         case Kind::number:
             break;
     }
@@ -293,9 +295,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
         for (int s = 0; s < bandParamCount; ++s)
         {
-            const auto& spec = bandSpecs()[(size_t) s];
+            const auto& spec = bandSpecs()[(size_t)s];
             jassert (suffixes[s] == spec.key);
-            const auto def = suffixes[s] == "freq" ? bandDefaultFrequencies[(size_t) band] : spec.def;
+            const auto def = suffixes[s] == "freq" ? bandDefaultFrequencies[(size_t)band] : spec.def;
             layout.add (makeParameter (spec, bandParameterId (band, suffixes[s]), prefix + spec.name, def));
         }
     }
@@ -309,7 +311,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     for (int k = 0; k < numSteps; ++k)
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { motionStepId (k), 1 }, "Motion Step " + juce::String (k + 1),
+            juce::ParameterID{motionStepId (k), 1}, "Motion Step " + juce::String (k + 1),
             juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f), 1.0f, textAttributes (percentText, percentFromText)));
 
     return layout;

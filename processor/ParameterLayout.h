@@ -7,11 +7,10 @@
 #include <array>
 
 // Where each band sits on a fresh layout, in Hz.
-inline constexpr std::array<float, numBands> bandDefaultFrequencies {
-    50.0f,   100.0f,  200.0f,  400.0f,  800.0f,  1600.0f, 3200.0f,  6400.0f,
-    10000.0f, 14000.0f, 30.0f, 18000.0f, 70.0f,   140.0f,  280.0f,   560.0f,
-    1100.0f, 2200.0f, 4500.0f, 9000.0f, 12000.0f, 16000.0f, 40.0f, 600.0f
-};
+inline constexpr std::array<float, numBands> bandDefaultFrequencies{
+    50.0f, 100.0f, 200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 6400.0f,
+    10000.0f, 14000.0f, 30.0f, 18000.0f, 70.0f, 140.0f, 280.0f, 560.0f,
+    1100.0f, 2200.0f, 4500.0f, 9000.0f, 12000.0f, 16000.0f, 40.0f, 600.0f};
 
 // A range that is logarithmic from start to end: normalised p is start * (end / start)^p.
 // No interval and no snapping: plain values are only clamped to the ends.
