@@ -307,6 +307,14 @@ const juce::String SylvaretProcessor::getProgramName (int)
     return "INIT";
 }
 
+void SylvaretProcessor::loadReferenceFile (const juce::File&)
+{
+}
+
+void SylvaretProcessor::updateReferenceAndCapture()
+{
+}
+
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()
 {
     return new SylvaretEditor (*this);

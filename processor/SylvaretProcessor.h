@@ -63,6 +63,11 @@ public:
     void copyToOtherSlot();
     void migrateLegacyState();
 
+    // Match reference hand-over to and from the editor; the analysis and capture behind them
+    // come with the match reference.
+    void loadReferenceFile (const juce::File& file);
+    void updateReferenceAndCapture();
+
     std::array<float, numReferencePoints> matchReference{};
     bool hasMatchReference = false;
 
