@@ -2,9 +2,9 @@
 
 #include "processor/SylvaretProcessor.h"
 
-SylvaretEditor::SylvaretEditor (SylvaretProcessor& processor)
-    : AudioProcessorEditor (processor)
-    , sylvaret (processor)
+SylvaretEditor::SylvaretEditor (SylvaretProcessor& p)
+    : AudioProcessorEditor (p)
+    , sylvaret (p)
 {
     setSize (1180, 720);
 }

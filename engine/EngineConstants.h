@@ -18,6 +18,14 @@ inline constexpr int analyserFifoSize = 32768;
 inline constexpr int maxChunkSize = 512;
 inline constexpr int subBlockSize = 16;
 
+// Band filters: up to four sections plus a first-order stage; harmonic-cut bells cover
+// harmonics 2..6.
+inline constexpr int numFilterTypes = 8;
+inline constexpr int numFilterSlopes = 6;
+inline constexpr int maxFilterSections = 4;
+inline constexpr int bellBankSize = 5;
+inline constexpr int numHarmonicWeights = 5;
+
 // Band kinds, the values of a band's "kind" parameter.
 enum BandKind
 {
