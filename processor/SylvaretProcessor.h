@@ -63,6 +63,9 @@ public:
     void copyToOtherSlot();
     void migrateLegacyState();
 
+    // Loads a factory program (index clamped to the table) over the current settings.
+    void loadFactoryPreset (int index);
+
     std::array<float, numReferencePoints> matchReference{};
     bool hasMatchReference = false;
 
