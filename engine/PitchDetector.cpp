@@ -79,6 +79,9 @@ void PitchDetector::push (const float* samples, int numSamples) noexcept
 
 void PitchDetector::analyse() noexcept
 {
+    if (frame.empty()) // not prepared yet
+        return;
+
     const auto w = windowSize;
     const auto n = w + maxLag;
 
