@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -162,7 +163,9 @@ TEST_P (ResonanceSizeTest, LatencyIsOneFftLength)
 INSTANTIATE_TEST_SUITE_P (SampleRates, ResonanceSizeTest,
                           ::testing::Values (SizeCase{44100.0, 2048}, SizeCase{48000.0, 2048},
                                              SizeCase{50000.0, 2048}, SizeCase{96000.0, 4096},
-                                             SizeCase{100000.0, 4096}, SizeCase{192000.0, 8192}));
+                                             SizeCase{100000.0, 4096}, SizeCase{192000.0, 8192}),
+                          [] (const auto& testInfo)
+                          { return std::to_string ((int)testInfo.param.fs) + "Hz"; });
 
 TEST (ResonanceSuppressor, DisplayBandsCoverTheirBins)
 {
@@ -219,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P (Depths, ResonanceDepthTest,
                           ::testing::Values (DepthCase{0.0f, -0.01, 0.01},
                                              DepthCase{0.25f, 8.0, 10.6},
                                              DepthCase{0.5f, 11.0, 15.1},
-                                             DepthCase{1.0f, 20.0, 24.1}));
+                                             DepthCase{1.0f, 20.0, 24.1}),
+                          [] (const auto& testInfo)
+                          { return "Depth" + std::to_string ((int)(testInfo.param.depth * 100.0f)); });
 
 // White noise has no resonance: at full selectivity it passes nearly untouched; at the
 // default selectivity only its random peaks are trimmed, by a fraction of a dB on the whole.
@@ -257,7 +262,9 @@ TEST_P (ResonanceNoiseTest, FlatNoisePassesNearlyUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P (Selectivities, ResonanceNoiseTest,
-                          ::testing::Values (NoiseCase{1.0f, 0.2, -30.0}, NoiseCase{0.3f, 2.0, -12.0}));
+                          ::testing::Values (NoiseCase{1.0f, 0.2, -30.0}, NoiseCase{0.3f, 2.0, -12.0}),
+                          [] (const auto& testInfo)
+                          { return "Selectivity" + std::to_string ((int)(testInfo.param.selectivity * 100.0f)); });
 
 // Listen mode plays only what the suppressor changes: normal output minus listen output is
 // the input, delayed.
@@ -399,7 +406,9 @@ TEST_P (ResonanceLiftTest, WeakPartialBetweenStrongOnesIsLifted)
 
 INSTANTIATE_TEST_SUITE_P (Amounts, ResonanceLiftTest,
                           ::testing::Values (LiftCase{0.0f, 0.0}, LiftCase{0.25f, 4.0},
-                                             LiftCase{0.5f, 7.5}, LiftCase{1.0f, 12.0}));
+                                             LiftCase{0.5f, 7.5}, LiftCase{1.0f, 12.0}),
+                          [] (const auto& testInfo)
+                          { return "Lift" + std::to_string ((int)(testInfo.param.lift * 100.0f)); });
 
 //==============================================================================
 TEST (ResonanceSuppressor, CutDisplayShowsTheCutBandAndAverage)
