@@ -29,9 +29,29 @@ TEST (EditorSnapshot, WritesThePagesAsPictures)
         processor.engine.resonanceSuppressor.liftDisplay[k] = 1.5f * std::exp (-std::pow ((x - 0.3f) * 14.0f, 2.0f));
     }
 
-    pushNoise (processor.preFifo, 0.25f, 16384, 11);
-    pushSine (processor.postFifo, 220.0, 48000.0, 0.3f, 16384);
-    pushNoise (processor.postFifo, 0.05f, 16384, 12);
+    // Half a second of a tone over noise through the real audio callback fills the rings.
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (11);
+
+    for (int n = 0; n < 48; ++n)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto t = (double)(n * 512 + i) / 48000.0;
+                block.setSample (ch, i, 0.3f * (float)std::sin (juce::MathConstants<double>::twoPi * 220.0 * t) + 0.05f * (random.nextFloat() - 0.5f));
+            }
+
+        processor.processBlock (block, midi);
+    }
+
+    // Bands standing still: full motion depth and their own gains, as the engine reports them.
+    for (int b = 0; b < numBands; ++b)
+    {
+        processor.engine.bandMotion[b] = 1.0f;
+        processor.engine.bandGainDb[b] = processor.getParameterValue (bandParameterId (b, "gain"));
+    }
 
     SylvaretEditor editor (processor);
     auto& view = editor.mainView;
