@@ -32,6 +32,15 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 
     throw std::bad_alloc();
 }
+
+// Freeing memory on the audio thread is as bad as taking it: the allocator may lock.
+void release (void* p) noexcept
+{
+    if (counting && p != nullptr)
+        ++allocations;
+
+    std::free (p);
+}
 } // namespace
 
 // Replacing the global allocation functions is the only way to see every allocation,
@@ -54,35 +63,35 @@ void* operator new[] (std::size_t size, std::align_val_t alignment)
 }
 void operator delete (void* p) noexcept
 {
-    std::free (p);
+    release (p);
 }
 void operator delete[] (void* p) noexcept
 {
-    std::free (p);
+    release (p);
 }
 void operator delete (void* p, std::size_t) noexcept
 {
-    std::free (p);
+    release (p);
 }
 void operator delete[] (void* p, std::size_t) noexcept
 {
-    std::free (p);
+    release (p);
 }
 void operator delete (void* p, std::align_val_t) noexcept
 {
-    std::free (p);
+    release (p);
 }
 void operator delete[] (void* p, std::align_val_t) noexcept
 {
-    std::free (p);
+    release (p);
 }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept
 {
-    std::free (p);
+    release (p);
 }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
 {
-    std::free (p);
+    release (p);
 }
 
 namespace testing_helpers

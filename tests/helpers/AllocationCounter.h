@@ -4,7 +4,7 @@
 
 namespace testing_helpers
 {
-// Counts the heap allocations made on the calling thread while an instance is alive, so a
+// Counts the heap allocations and frees made on the calling thread while an instance is alive, so a
 // test can show that an audio path allocates nothing.
 class ScopedAllocationCounter
 {
