@@ -53,7 +53,7 @@ public:
     std::array<BandState, numBands> bands;
 
     // Fundamental amplitude that each saturation character gives a sine of drive 0..6.
-    float fundamentalGainTable[6][64]{};
+    float fundamentalGainTable[numCharacters][fundamentalGainPoints]{};
 
     PitchDetector pitchDetector;
     ResonanceSuppressor resonanceSuppressor;
@@ -138,6 +138,16 @@ private:
                        const EngineParams& params, double ppqPosition, double bpm) noexcept;
 
     void buildOversampler (BandState& band);
+
+    // Harmonic generation. The split runs inside every sub-block's band step and flags the band
+    // for the chunk once its amount is above the threshold; the generation runs once per chunk
+    // after the last sub-block, for every band in order, and moves every band's meter.
+    void splitHarmonicBand (int band, const BandParams& bandParams, int start, int length, float frequency,
+                            float motionGain, float previousMotionGain, int numChannels, bool layerOn,
+                            bool& harmonicsActive) noexcept;
+    void generateHarmonics (const EngineParams& params, int numChannels, int numSamples, int soloBand,
+                            const bool* harmonicsActive) noexcept;
+    void silenceHarmonicBand (int band, int start, int length) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandEngine)
 };
