@@ -204,33 +204,48 @@ void shapeSaturationAs (int character, float* up, const float* envelope, const f
             break;
     }
 }
+// Band b's rows of the split, envelope and drive buffers.
+struct HarmonicBuffers
+{
+    juce::AudioBuffer<float>& split;
+    juce::AudioBuffer<float>& envelope;
+    float* drive;
+    int band;
+
+    // What a sub-block in which the band does not run must read as in the generation step:
+    // no signal, a neutral envelope and no drive, so the drive also ramps up from 0.
+    void silence (int start, int length) const noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            juce::FloatVectorOperations::clear (split.getWritePointer (2 * band + c, start), length);
+            juce::FloatVectorOperations::fill (envelope.getWritePointer (2 * band + c, start), 1.0f, length);
+        }
+
+        juce::FloatVectorOperations::clear (drive + start, length);
+    }
+};
 } // namespace
 
 //==============================================================================
-void BandEngine::silenceHarmonicBand (int band, int start, int length) noexcept
+void BandEngine::processHarmonicSplit (ChunkContext& chunk, const EngineParams& params, const BandStepContext& step) noexcept
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        juce::FloatVectorOperations::clear (bandSplit.getWritePointer (2 * band + c, start), length);
-        juce::FloatVectorOperations::fill (bandEnvelope.getWritePointer (2 * band + c, start), 1.0f, length);
-    }
-
-    juce::FloatVectorOperations::clear (bandDrive.data() + band * maxChunkSize + start, length);
-}
-
-void BandEngine::splitHarmonicBand (int b, const BandParams& p, int start, int length, float frequency,
-                                    float motionGain, float previousMotionGain, int numChannels, bool layerOn,
-                                    bool& harmonicsActive) noexcept
-{
+    const auto b = step.band;
+    const auto start = step.start;
+    const auto length = step.length;
+    const auto& p = params.bands[b];
     auto& band = bands[(size_t)b];
+    auto& harmonicsActive = chunk.harmonicsActive[b];
+    const HarmonicBuffers buffers{bandSplit, bandEnvelope, bandDrive.data() + b * maxChunkSize, b};
+
     band.harmonicAmount = harmonicAmountOf (p, band);
 
     // The generation step reads the whole chunk of a flagged band, so every sub-block in which
     // it does not run must read as silence, never as what an older chunk left there.
-    if (!layerOn || band.harmonicAmount <= activeAmount)
+    if (!params.layerOn || band.harmonicAmount <= activeAmount)
     {
         if (harmonicsActive)
-            silenceHarmonicBand (b, start, length);
+            buffers.silence (start, length);
 
         return;
     }
@@ -240,21 +255,21 @@ void BandEngine::splitHarmonicBand (int b, const BandParams& p, int start, int l
         harmonicsActive = true;
 
         if (start > 0)
-            silenceHarmonicBand (b, 0, start);
+            buffers.silence (0, start);
     }
 
     // The drive ramps from where the previous sub-block left it (silence reads as 0) to this
     // sub-block's motion gain, weighted by the band's target.
     const auto targetFactor = p.target == 1 ? band.transient : (p.target == 2 ? 1.0f - band.transient : 1.0f);
-    auto* drive = bandDrive.data() + b * maxChunkSize;
-    const auto from = start == 0 ? previousMotionGain * targetFactor : drive[start - 1];
-    const auto to = motionGain * targetFactor;
+    auto* drive = buffers.drive;
+    const auto from = start == 0 ? step.previousMotion * targetFactor : drive[start - 1];
+    const auto to = step.motion * targetFactor;
 
     for (int i = 0; i < length; ++i)
         drive[start + i] = from + (to - from) * (float)(i + 1) / (float)length;
 
-    const auto usedChannels = harmonicChannelsOf (p, numChannels);
-    const auto split = splitSectionOf (p, band.q, frequency, sampleRate);
+    const auto usedChannels = harmonicChannelsOf (p, chunk.numChannels);
+    const auto split = splitSectionOf (p, band.q, step.frequency, sampleRate);
     const auto* dryLeft = dryChunk.getReadPointer (0, start);
     const auto* dryRight = dryChunk.getReadPointer (1, start);
 
@@ -315,11 +330,14 @@ void BandEngine::splitHarmonicBand (int b, const BandParams& p, int start, int l
     }
 }
 
-void BandEngine::generateHarmonics (const EngineParams& params, int numChannels, int numSamples, int soloBand,
-                                    const bool* harmonicsActive) noexcept
+void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams& params) noexcept
 {
     const auto fs = sampleRate;
-    const auto stereoInput = numChannels >= 2;
+    const auto numChannels = chunk.numChannels;
+    const auto numSamples = chunk.numSamples;
+    const auto soloBand = chunk.soloBand;
+    const auto* harmonicsActive = chunk.harmonicsActive;
+    const auto stereoInput = chunk.isStereo();
 
     for (int b = 0; b < numBands; ++b)
     {
