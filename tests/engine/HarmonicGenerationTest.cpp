@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@ constexpr int chunk = 512;
 constexpr int analysisLength = 16384;
 constexpr double binHz = fs / analysisLength;
 constexpr float postDamping = 1.4142271f;
+// Enough chunks for the filters to settle, then one analysis length.
+constexpr int settleChunks = analysisLength / chunk + 8;
 
 double binFrequency (int bin)
 {
@@ -164,11 +167,9 @@ struct HarmonicsRig
     {
         const auto sine = [bin, amplitude] (long long i)
         { return amplitude * (float)std::sin (2.0 * pi * (double)bin * (double)(i % analysisLength) / analysisLength); };
-        return run (analysisLength / chunk + 8, sine, sine);
+        return run (settleChunks, sine, sine);
     }
 };
-
-constexpr int settleChunks = analysisLength / chunk + 8;
 
 //==============================================================================
 struct FlavourCase
