@@ -104,6 +104,27 @@ bool eqTypeHasGain (int type) noexcept
     return type == filterBell || type == filterLowShelf || type == filterHighShelf || type == filterTilt;
 }
 
+// Whether interpolating from one design to the other would give the same coefficients on
+// every sample (a + (b - a) t is exactly a when b equals a).
+bool sameCoefficients (const FilterDesign& a, const FilterDesign& b) noexcept
+{
+    if (a.onePoleG != b.onePoleG || a.outputGain != b.outputGain)
+        return false;
+
+    const auto count = std::clamp (b.sectionCount, 0, maxFilterSections);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& x = a.sections[(size_t)i];
+        const auto& y = b.sections[(size_t)i];
+
+        if (x.g != y.g || x.k != y.k || x.m0 != y.m0 || x.m1 != y.m1 || x.m2 != y.m2)
+            return false;
+    }
+
+    return true;
+}
+
 /** Runs one path of a band (its filter or its bells) over a sub-block, placed on the stereo
     image: prepareSample (i) sets up sample i, path (channel, x) filters one sample. The
     placement is resolved once, so each loop is straight per-sample work. */
@@ -528,7 +549,8 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
 {
     auto& state = bands[(size_t)step.band];
     const auto fresh = designFilter (filterType, step.frequency, step.gainDb, state.q, p.slope, sampleRate);
-    const auto interpolate = state.hasDesign && filterType == state.designType && p.slope == state.designSlope;
+    const auto continues = state.hasDesign && filterType == state.designType && p.slope == state.designSlope;
+    const auto interpolate = continues && !sameCoefficients (state.design, fresh);
     auto* left = chunk.left + step.start;
     auto* right = chunk.right + step.start;
     const auto stereo = chunk.isStereo();
@@ -566,11 +588,14 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
     }
     else
     {
-        // A new shape (or a first design) starts from silence rather than from states that
-        // belong to another filter.
-        std::fill (&state.filterState[0][0][0], &state.filterState[0][0][0] + 2 * maxFilterSections * 2, 0.0f);
-        state.onePoleState[0] = 0.0f;
-        state.onePoleState[1] = 0.0f;
+        // Unchanged coefficients run as they are. A new shape (or a first design) starts from
+        // silence rather than from states that belong to another filter.
+        if (!continues)
+        {
+            std::fill (&state.filterState[0][0][0], &state.filterState[0][0][0] + 2 * maxFilterSections * 2, 0.0f);
+            state.onePoleState[0] = 0.0f;
+            state.onePoleState[1] = 0.0f;
+        }
 
         const FilterRunner runner{fresh, fresh.sections, state.filterState, state.onePoleState, fresh.onePoleG, fresh.outputGain};
         runPlaced (placement, stereo, left, right, step.length, noPreparation,
