@@ -1,6 +1,7 @@
 #include "engine/BandEngine.h"
 #include "engine/FilterDesign.h"
 #include "engine/Saturation.h"
+#include "tests/helpers/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -672,3 +673,41 @@ TEST (HarmonicGeneration, SwitchingABandOffKeepsItsOversampler)
     EXPECT_GT (*std::max_element (bus.left.begin(), bus.left.end()), 0.01f);
 }
 } // namespace
+
+TEST (HarmonicGeneration, TwentyFourBandsAtEightTimesAllocateNothing)
+{
+    HarmonicsRig rig (2);
+    // The EQ types that carry harmonics.
+    constexpr int eqTypes[]{filterBell, filterLowShelf, filterHighShelf, filterBandPass, filterTilt};
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& p = rig.params.bands[b];
+        p = b % 3 == 0 ? harmonicsBand (0.0f, 18.0f, b % numFlavours)
+                       : (b % 3 == 1 ? saturationBand (0.0f, 18.0f, b % numCharacters) : eqBand (eqTypes[b % 5], 0.6f));
+        p.freq = 60.0f * std::pow (1.25f, (float)b);
+        p.place = b % 5;
+        p.target = b % 3;
+        p.mot = 0.5f;
+    }
+
+    juce::AudioBuffer<float> buffer (2, 4 * chunk);
+    juce::Random random (3);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.5f * (random.nextFloat() - 0.5f));
+
+    const auto render = [&] (int numChannels)
+    { rig.engine->process (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), nullptr, 0, rig.params, {}); };
+
+    render (2); // the first pass settles every band
+
+    testing_helpers::ScopedAllocationCounter counter;
+    render (2);
+    render (1);
+    EXPECT_EQ (counter.getCount(), 0u);
+
+    for (int b = 0; b < numBands; ++b)
+        EXPECT_GT (rig.engine->bandHarmonicsLevel[b].load(), 0.0f) << b;
+}
