@@ -223,7 +223,6 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
 
     const auto fullCoefficients = makeSubBlockCoefficients (chunk, params, subBlockSize);
     auto shortCoefficients = fullCoefficients;
-    const auto beatsPerSample = bpm / 60.0 / sampleRate;
 
     for (int start = 0; start < numSamples; start += subBlockSize)
     {
@@ -235,7 +234,7 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
         const auto& coeffs = length == subBlockSize ? fullCoefficients : shortCoefficients;
 
         // The step comes from the clock itself, so a negative position still lands in 0..15.
-        const auto position = ppqPosition + (double)start * beatsPerSample;
+        const auto position = ppqPosition + ((double)start / sampleRate) * bpm / 60.0;
         const auto phase = std::fmod (std::fmod (position, chunk.motionBeats) + chunk.motionBeats, chunk.motionBeats);
         const auto stepIndex = std::clamp ((int)(phase / chunk.stepBeats), 0, numSteps - 1);
 
@@ -409,15 +408,9 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
     const auto* sourceL = (useSidechain ? chunk.sidechainLeft : dryChunk.getReadPointer (0)) + start;
     const auto* sourceR = (useSidechain ? chunk.sidechainRight : dryChunk.getReadPointer (1)) + start;
 
-    auto weightL = 0.5f;
-    auto weightR = 0.5f;
-
-    if (p.place == placeSide)
-        weightR = -0.5f;
-    else if (p.place == placeLeft)
-        weightL = 1.0f, weightR = 0.0f;
-    else if (p.place == placeRight)
-        weightL = 0.0f, weightR = 1.0f;
+    // As weights of L and R, so the loop below does not branch on the placement.
+    const auto weightL = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
+    const auto weightR = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
 
     const auto g = prewarp (step.frequency, fs);
     const auto detector = detectorResponse (p.type, g, state.q);

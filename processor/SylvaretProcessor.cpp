@@ -288,6 +288,14 @@ void SylvaretProcessor::handleAsyncUpdate()
         setLatencySamples (latency);
 }
 
+void SylvaretProcessor::loadReferenceFile (const juce::File&)
+{
+}
+
+void SylvaretProcessor::updateReferenceAndCapture()
+{
+}
+
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()
 {
     return new SylvaretEditor (*this);

@@ -722,6 +722,20 @@ TEST_F (BandChain, TrackingFollowsAConfidentNote)
     EXPECT_NEAR (std::log (engine->bandFreqHz[0].load()), std::log (1000.0) + (std::log (2000.0) - std::log (1000.0)) * a, 1.0e-4);
 }
 
+TEST_F (BandChain, TrackingBandFollowsAPlayedNote)
+{
+    auto& p = band (0);
+    p.freq = 1000.0f;
+    p.track = 2;
+
+    auto s = sines (24000, 220.0, 0.5f, 0.5f);
+    render (s);
+
+    EXPECT_NEAR (engine->pitchHz.load(), 220.0f, 2.0f);
+    EXPECT_GT (engine->pitchConfidence.load(), 0.3f);
+    EXPECT_NEAR (engine->bandFreqHz[0].load(), 440.0f, 4.0f);
+}
+
 TEST_F (BandChain, PitchValuesArePublishedOnlyWhileSomethingUsesThem)
 {
     band (0);
