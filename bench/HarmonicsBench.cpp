@@ -1,3 +1,4 @@
+#include "bench/BenchHelpers.h"
 #include "engine/BandEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +13,6 @@ constexpr int blockSize = 512;
 
 // 512-sample stereo blocks through the engine with `count` bands of one kind generating
 // harmonics, spread over the spectrum; the argument is the quality index (2x, 4x, 8x).
-// Real time at 48 kHz is 10.67 ms per block, or 48k items per second.
 void runHarmonicBands (benchmark::State& state, int kind, int count)
 {
     const auto quality = (int)state.range (0);
@@ -61,7 +61,7 @@ void runHarmonicBands (benchmark::State& state, int kind, int count)
         benchmark::ClobberMemory();
     }
 
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    reportRealTimeFactor (state, blockSize, sampleRate);
 }
 
 void BM_OneHarmonicsBand (benchmark::State& state)
