@@ -1,3 +1,4 @@
+#include "bench/BenchHelpers.h"
 #include "engine/BandEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -56,8 +57,6 @@ static void BM_DelayReverbSlots (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.SetItemsProcessed (state.iterations() * 512);
-    // Real-time factor: seconds of audio processed per second of CPU.
-    state.counters["realTimeFactor"] = benchmark::Counter ((double)state.iterations() * 512.0 / fs, benchmark::Counter::kIsRate);
+    reportRealTimeFactor (state, 512, fs);
 }
 BENCHMARK (BM_DelayReverbSlots)->Arg (48000)->Arg (96000);

@@ -3,14 +3,6 @@
 
 #include "engine/BandEngine.h"
 
-void BandEngine::processHarmonicSplit (ChunkContext&, const EngineParams&, const BandStepContext&) noexcept
-{
-}
-
-void BandEngine::processHarmonics (const ChunkContext&, const EngineParams&) noexcept
-{
-}
-
 void BandEngine::processOutputStage (const ChunkContext&, const EngineParams&) noexcept
 {
 }

@@ -727,9 +727,6 @@ TEST (ReverbSlots, AFifthReverbBandIsSilent)
 //==============================================================================
 TEST (DelayReverbSlots, TheAudioPathNeverTouchesTheHeap)
 {
-    if (!testing_helpers::ScopedAllocationCounter::isSupported())
-        GTEST_SKIP() << "the allocator cannot be watched here";
-
     SlotEngine e;
 
     for (int b = 0; b < 5; ++b)
@@ -763,5 +760,5 @@ TEST (DelayReverbSlots, TheAudioPathNeverTouchesTheHeap)
         run (block % 5 == 4 ? 1 : 2);
     }
 
-    EXPECT_EQ (counter.stop(), 0);
+    EXPECT_EQ (counter.getCount(), 0u);
 }

@@ -1,109 +1,114 @@
 #include "tests/helpers/AllocationCounter.h"
 
-#include <atomic>
-#include <cstddef>
-
-#if defined(__linux__)
-#include <pthread.h> // also brings in the C library's version macros
-#endif
-
-#if defined(__GLIBC__)
-
-// The test binary puts its own malloc family in front of glibc's (which glibc supports), so
-// every heap call of the process passes here, JUCE's HeapBlock and operator new included.
-extern "C"
-{
-    void* __libc_malloc (size_t size);
-    void* __libc_calloc (size_t count, size_t size);
-    void* __libc_realloc (void* ptr, size_t size);
-    void __libc_free (void* ptr);
-}
+#include <cstdlib>
+#include <new>
 
 namespace
 {
-std::atomic<bool> armed{false};
-std::atomic<pthread_t> watchedThread{};
-std::atomic<int> heapCalls{0};
+thread_local bool counting = false;
+thread_local std::size_t allocations = 0;
 
-// The armed flag is read first: pthread_self must not run before the thread is set up.
-inline void noteHeapCall() noexcept
+void* allocate (std::size_t size)
 {
-    if (armed.load (std::memory_order_relaxed) && pthread_equal (pthread_self(), watchedThread.load (std::memory_order_relaxed)))
-        heapCalls.fetch_add (1, std::memory_order_relaxed);
+    if (counting)
+        ++allocations;
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (counting)
+        ++allocations;
+
+    const auto align = static_cast<std::size_t> (alignment);
+    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
+
+    if (auto* p = std::aligned_alloc (align, rounded))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+// Freeing memory on the audio thread is as bad as taking it: the allocator may lock.
+void release (void* p) noexcept
+{
+    if (counting && p != nullptr)
+        ++allocations;
+
+    std::free (p);
 }
 } // namespace
 
-extern "C"
+// Replacing the global allocation functions is the only way to see every allocation,
+// including those made inside JUCE and the standard library.
+void* operator new (std::size_t size)
 {
-    void* malloc (size_t size) noexcept
-    {
-        noteHeapCall();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size) noexcept
-    {
-        noteHeapCall();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* ptr, size_t size) noexcept
-    {
-        noteHeapCall();
-        return __libc_realloc (ptr, size);
-    }
-
-    void free (void* ptr) noexcept
-    {
-        if (ptr != nullptr)
-            noteHeapCall();
-
-        __libc_free (ptr);
-    }
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new (std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
+void operator delete (void* p) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
 }
 
 namespace testing_helpers
 {
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept
+    : start (allocations)
 {
-    heapCalls.store (0);
-    watchedThread.store (pthread_self());
-    armed.store (true);
+    counting = true;
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter() noexcept
+ScopedAllocationCounter::~ScopedAllocationCounter()
 {
-    armed.store (false);
+    counting = false;
 }
 
-int ScopedAllocationCounter::stop() noexcept
+std::size_t ScopedAllocationCounter::getCount() const noexcept
 {
-    armed.store (false);
-    return heapCalls.load();
-}
-
-bool ScopedAllocationCounter::isSupported() noexcept
-{
-    return true;
+    return allocations - start;
 }
 } // namespace testing_helpers
-
-#else
-
-namespace testing_helpers
-{
-ScopedAllocationCounter::ScopedAllocationCounter() noexcept = default;
-ScopedAllocationCounter::~ScopedAllocationCounter() noexcept = default;
-
-int ScopedAllocationCounter::stop() noexcept
-{
-    return 0;
-}
-
-bool ScopedAllocationCounter::isSupported() noexcept
-{
-    return false;
-}
-} // namespace testing_helpers
-
-#endif

@@ -1,23 +1,23 @@
 #pragma once
 
+#include <cstddef>
+
 namespace testing_helpers
 {
-/** Counts the heap calls (malloc, calloc, realloc, free, and so operator new and delete) that
-    the constructing thread makes while the counter is armed. Build the counter, run the code
-    under test, then stop() before any assertion, since assertions allocate themselves. */
+// Counts the heap allocations and frees made on the calling thread while an instance is alive, so a
+// test can show that an audio path allocates nothing.
 class ScopedAllocationCounter
 {
 public:
     ScopedAllocationCounter() noexcept;
-    ~ScopedAllocationCounter() noexcept;
+    ~ScopedAllocationCounter();
 
-    /** Disarms the counter and returns the heap calls made while it was armed. */
-    int stop() noexcept;
-
-    /** False where the allocator cannot be watched; tests then skip. */
-    static bool isSupported() noexcept;
+    std::size_t getCount() const noexcept;
 
     ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
+
+private:
+    std::size_t start;
 };
 } // namespace testing_helpers
