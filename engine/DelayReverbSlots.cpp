@@ -64,10 +64,11 @@ SvfSection regionFilter (int type, float frequency, float q, double sampleRate) 
     return {g, k, 0.0f, k, 0.0f};
 }
 
-/** Hands slots to the first slotBand.size() bands of one kind that are on, in band order.
-    A band that already owns a slot keeps it, so removing an earlier band does not move the
-    later ones onto other lines; only a slot that changes hands is cleared, by clearSlot (s).
-    Slots nobody takes this chunk are marked free (-1) and keep their contents. */
+/** Hands the slots to the first numSlots bands of one kind that are on, in band order, and
+    writes each one's slot into slotOfBand (which arrives all -1). A band that already owns a
+    slot keeps it, so removing an earlier band does not move the later ones onto other lines;
+    only a slot that changes hands is cleared, by clearSlot (s). Slots nobody takes this chunk
+    are marked free (-1) and keep their contents until their next owner clears them. */
 template <size_t numSlots, typename ClearSlot>
 void handOutSlots (const EngineParams& params, int kind, int (&slotBand)[numSlots], int (&slotOfBand)[numBands],
                    ClearSlot&& clearSlot) noexcept
