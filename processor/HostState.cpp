@@ -1,6 +1,6 @@
 #include "processor/HostState.h"
 
-#include "processor/ParameterLayout.h"
+#include "processor/ParameterIds.h"
 #include "processor/ReferenceSpectrum.h"
 #include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
@@ -57,10 +57,10 @@ juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::Aud
 
     for (auto child : result)
     {
-        if (! child.hasType (paramType))
+        if (!child.hasType (paramType))
             continue;
 
-        if (child.hasProperty (paramValueProperty) && ! std::isfinite ((double)child[paramValueProperty]))
+        if (child.hasProperty (paramValueProperty) && !std::isfinite ((double)child[paramValueProperty]))
             child.removeProperty (paramValueProperty, nullptr);
 
         if (child.hasProperty (paramValueProperty))
@@ -76,7 +76,7 @@ juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::Aud
 
         auto child = result.getChildWithProperty (paramIdProperty, param->paramID);
 
-        if (! child.isValid())
+        if (!child.isValid())
         {
             child = juce::ValueTree (paramType);
             child.setProperty (paramIdProperty, param->paramID, nullptr);
@@ -119,12 +119,12 @@ void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! isStateTreeType (xml->getTagName()))
+    if (xml == nullptr || !isStateTreeType (xml->getTagName()))
         return;
 
     const auto loaded = juce::ValueTree::fromXml (*xml);
 
-    if (! loaded.isValid())
+    if (!loaded.isValid())
         return;
 
     const juce::ScopedLock lock (stateLock);
@@ -207,7 +207,7 @@ void SylvaretProcessor::migrateLegacyState()
 
     for (int i = 0; i < numBands; ++i)
     {
-        if (! (value (i, "on") >= 0.5f && (int)value (i, "kind") == kindEq && value (i, "harm") > 0.001f))
+        if (!(value (i, "on") >= 0.5f && (int)value (i, "kind") == kindEq && value (i, "harm") > 0.001f))
             continue;
 
         const auto type = (int)value (i, "type");
@@ -223,7 +223,7 @@ void SylvaretProcessor::migrateLegacyState()
 
         const auto plainBell = type == typeBell && std::abs (value (i, "gain")) < 0.01f && std::abs (value (i, "dyn")) < 0.01f;
 
-        if (! plainBell)
+        if (!plainBell)
         {
             target = findFreeBand();
 

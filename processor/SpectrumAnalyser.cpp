@@ -3,12 +3,12 @@
 #include <cmath>
 
 SpectrumAnalyser::SpectrumAnalyser (int fftOrder)
-    : order (fftOrder),
-      size (1 << fftOrder),
-      fft (fftOrder),
-      window ((size_t)size, 0.0f),
-      fftData ((size_t)(2 * size), 0.0f),
-      power ((size_t)(size / 2 + 1), 0.0f)
+    : order (fftOrder)
+    , size (1 << fftOrder)
+    , fft (fftOrder)
+    , window ((size_t)size, 0.0f)
+    , fftData ((size_t)(2 * size), 0.0f)
+    , power ((size_t)(size / 2 + 1), 0.0f)
 {
     // Periodic 4-term Blackman-Harris; the gain is taken from the stored (float) values so the
     // scale matches exactly what is applied.

@@ -1,6 +1,6 @@
 #include "processor/StepPatterns.h"
 
-#include "processor/ParameterLayout.h"
+#include "processor/ParameterIds.h"
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
@@ -22,9 +22,7 @@ juce::String formatStepValue (float value)
     const auto thousandths = std::llround ((double)value * 1000.0);
     const auto magnitude = std::llabs (thousandths);
 
-    return juce::String (thousandths < 0 ? "-" : "")
-           + juce::String (magnitude / 1000) + "."
-           + juce::String (magnitude % 1000).paddedLeft ('0', 3);
+    return juce::String (thousandths < 0 ? "-" : "") + juce::String (magnitude / 1000) + "." + juce::String (magnitude % 1000).paddedLeft ('0', 3);
 }
 
 juce::String formatStepsText (const std::array<float, numSteps>& steps)
@@ -86,7 +84,7 @@ float SylvaretProcessor::getStep (int band, int step) const
 
 void SylvaretProcessor::setStep (int band, int step, float value)
 {
-    if (! ownPattern[band].load())
+    if (!ownPattern[band].load())
         for (int k = 0; k < numSteps; ++k)
             bandSteps[band][k].store (motionStepValues[k]->load());
 

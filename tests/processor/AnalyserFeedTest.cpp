@@ -120,7 +120,7 @@ TEST (AnalyserFifo, ConcurrentReaderSeesWholeRunsAndAWholeTotal)
     std::int64_t lastTotal = 0;
     int checkedReads = 0;
 
-    while (! done.load())
+    while (!done.load())
     {
         const auto before = fifo.totalWritten.load();
         fifo.readLatest (out.data(), 8192);

@@ -1,4 +1,4 @@
-#include "processor/ParameterLayout.h"
+#include "processor/ParameterIds.h"
 #include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
 #include "tests/helpers/TestHelpers.h"
@@ -54,7 +54,7 @@ TEST (StepText, ReadsExactlySixteenTokens)
         {withStep3 (""), true, 0.0f, 0.5f},
         {",,,,,,,,,,,,,,,", true, 0.0f, 0.0f},
         {withStep3 ("0.5").fromFirstOccurrenceOf (",", false, false), false, 1.0f, 1.0f}, // 15 values
-        {withStep3 ("0.5") + ",", false, 1.0f, 1.0f}, // a trailing comma makes 17 tokens
+        {withStep3 ("0.5") + ",", false, 1.0f, 1.0f},                                     // a trailing comma makes 17 tokens
         {withStep3 ("0.5;0.5"), true, 0.5f, 0.5f},
         {"", false, 1.0f, 1.0f},
     };
@@ -109,7 +109,10 @@ TEST_F (StepFixture, FirstOwnStepStartsFromTheSharedPattern)
     for (const auto& t : tokens)
         EXPECT_TRUE (t.matchesWildcard ("?.???", false)) << t;
     EXPECT_EQ (tokens[7], "1.000");
-    EXPECT_EQ (tokens[1], "0.063"); // 1/16 is written rounded away from zero
+
+    processor.setStep (4, 8, 0.0625f);
+    EXPECT_EQ (stepsText (4).fromFirstOccurrenceOf ("1.000,", false, false).upToFirstOccurrenceOf (",", false, false), "0.063")
+        << "an exact tie is written rounded away from zero";
 
     // Other bands and the shared pattern are untouched.
     EXPECT_FALSE (processor.ownPattern[5].load());
