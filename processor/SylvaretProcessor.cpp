@@ -299,25 +299,6 @@ void SylvaretProcessor::handleAsyncUpdate()
         setLatencySamples (latency);
 }
 
-int SylvaretProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int SylvaretProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
-
-void SylvaretProcessor::setCurrentProgram (int)
-{
-}
-
-const juce::String SylvaretProcessor::getProgramName (int)
-{
-    return "INIT";
-}
-
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()
 {
     return new SylvaretEditor (*this);

@@ -65,6 +65,9 @@ public:
     void copyToOtherSlot();
     void migrateLegacyState();
 
+    // Loads a factory program (index clamped to the table) over the current settings.
+    void loadFactoryPreset (int index);
+
     // The per-user settings file and user preset files.
     void saveSettings();
     void loadSettings();

@@ -1,0 +1,24 @@
+// Stages of the chunk that follow the band chain and are not built yet. Each keeps an empty
+// body here until its own file takes it over, so the chunk already calls it in the right place.
+
+#include "engine/BandEngine.h"
+
+void BandEngine::assignDelayReverbSlots (ChunkContext&, const EngineParams&) noexcept
+{
+}
+
+void BandEngine::processDelayReverbSlots (const ChunkContext&, const BandParams&, const BandStepContext&) noexcept
+{
+}
+
+void BandEngine::processHarmonicSplit (ChunkContext&, const EngineParams&, const BandStepContext&) noexcept
+{
+}
+
+void BandEngine::processHarmonics (const ChunkContext&, const EngineParams&) noexcept
+{
+}
+
+void BandEngine::processOutputStage (const ChunkContext&, const EngineParams&) noexcept
+{
+}
