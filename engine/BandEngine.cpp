@@ -1,4 +1,5 @@
 #include "engine/BandEngine.h"
+#include "engine/Saturation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,8 @@ BandEngine::BandEngine()
         p.width = 1.0f;
         p.freezeMode = 0.0f;
     }
+
+    fillFundamentalGainTable (fundamentalGainTable);
 }
 
 void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality)

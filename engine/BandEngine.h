@@ -53,7 +53,7 @@ public:
     std::array<BandState, numBands> bands;
 
     // Fundamental amplitude that each saturation character gives a sine of drive 0..6.
-    float fundamentalGainTable[6][64]{};
+    float fundamentalGainTable[numCharacters][fundamentalGainPoints]{};
 
     PitchDetector pitchDetector;
     ResonanceSuppressor resonanceSuppressor;

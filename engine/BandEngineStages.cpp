@@ -11,14 +11,6 @@ void BandEngine::processDelayReverbSlots (const ChunkContext&, const BandParams&
 {
 }
 
-void BandEngine::processHarmonicSplit (ChunkContext&, const EngineParams&, const BandStepContext&) noexcept
-{
-}
-
-void BandEngine::processHarmonics (const ChunkContext&, const EngineParams&) noexcept
-{
-}
-
 void BandEngine::processOutputStage (const ChunkContext&, const EngineParams&) noexcept
 {
 }
