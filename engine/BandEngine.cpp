@@ -1,4 +1,5 @@
 #include "engine/BandEngine.h"
+#include "engine/Saturation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,8 @@ BandEngine::BandEngine()
         p.width = 1.0f;
         p.freezeMode = 0.0f;
     }
+
+    fillFundamentalGainTable (fundamentalGainTable);
 }
 
 void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality)
@@ -67,8 +70,7 @@ void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality
     for (auto& line : preDelayLines)
         line.assign ((size_t)preDelayLength, 0.0f);
 
-    for (auto& reverb : reverbs)
-        reverb.setSampleRate (fs);
+    prepareReverbSlots();
 
     quality = juce::jlimit (0, 2, newQuality);
 

@@ -3,22 +3,6 @@
 
 #include "engine/BandEngine.h"
 
-void BandEngine::assignDelayReverbSlots (ChunkContext&, const EngineParams&) noexcept
-{
-}
-
-void BandEngine::processDelayReverbSlots (const ChunkContext&, const BandParams&, const BandStepContext&) noexcept
-{
-}
-
-void BandEngine::processHarmonicSplit (ChunkContext&, const EngineParams&, const BandStepContext&) noexcept
-{
-}
-
-void BandEngine::processHarmonics (const ChunkContext&, const EngineParams&) noexcept
-{
-}
-
 void BandEngine::processOutputStage (const ChunkContext&, const EngineParams&) noexcept
 {
 }

@@ -41,7 +41,7 @@ struct BandState
     float splitState[2][2]{};
     float postHighPassState[2][2]{};
     float postLowPassState[2]{};
-    float hilbertState[2][33]{};
+    float hilbertState[2][hilbertStateSize]{};
 
     // Punch mode of a Transient band; a slow level below -150 dB means not yet measured.
     float punchSlowLevelDb = -200.0f;

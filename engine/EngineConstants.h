@@ -27,6 +27,14 @@ inline constexpr int maxFilterSections = 4;
 inline constexpr int bellBankSize = 5;
 inline constexpr int numHarmonicWeights = 5;
 
+// Harmonic generation: five Harmonics flavours, six saturation characters, and the
+// fundamental-gain table's points per character over drives 0..6.
+inline constexpr int numFlavours = 5;
+inline constexpr int numCharacters = 6;
+inline constexpr int fundamentalGainPoints = 64;
+// A channel's Hilbert pair: four states for each of eight all-pass sections, plus one delay.
+inline constexpr int hilbertStateSize = 33;
+
 // Band kinds, the values of a band's "kind" parameter.
 enum BandKind
 {

@@ -9,15 +9,6 @@ constexpr double pi = 3.14159265358979323846;
 // Butterworth order of the cut filters by slope index (6 .. 48 dB/oct).
 constexpr std::array<int, numFilterSlopes> cutOrders{1, 2, 3, 4, 6, 8};
 
-// Harmonics band flavours: weights of H2..H6.
-constexpr std::array<std::array<float, numHarmonicWeights>, 5> flavourRows{{
-    {0.8f, 0.3f, 0.14f, 0.06f, 0.03f}, // Warm
-    {0.9f, 0.0f, 0.4f, 0.0f, 0.16f},   // Even
-    {0.0f, 0.8f, 0.0f, 0.32f, 0.0f},   // Odd
-    {1.0f, 0.0f, 0.0f, 0.0f, 0.0f},    // Octave
-    {0.7f, 0.55f, 0.4f, 0.3f, 0.2f},   // Rich
-}};
-
 constexpr int evenCharacter = 4;
 constexpr int oddCharacter = 5;
 

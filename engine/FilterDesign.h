@@ -183,6 +183,16 @@ inline SvfSection lerpSection (const SvfSection& a, const SvfSection& b, float t
     return {lerp (a.g, b.g, t), lerp (a.k, b.k, t), lerp (a.m0, b.m0, t), lerp (a.m1, b.m1, t), lerp (a.m2, b.m2, t)};
 }
 
+/** Harmonics band flavours: weights of H2..H6 ("Warm", "Even", "Odd", "Octave", "Rich").
+    Harmonic generation uses them as they stand; harmonicWeights normalises them. */
+inline constexpr std::array<std::array<float, numHarmonicWeights>, numFlavours> flavourRows{{
+    {0.8f, 0.3f, 0.14f, 0.06f, 0.03f}, // Warm
+    {0.9f, 0.0f, 0.4f, 0.0f, 0.16f},   // Even
+    {0.0f, 0.8f, 0.0f, 0.32f, 0.0f},   // Odd
+    {1.0f, 0.0f, 0.0f, 0.0f, 0.0f},    // Octave
+    {0.7f, 0.55f, 0.4f, 0.3f, 0.2f},   // Rich
+}};
+
 /** Relative strength of harmonics 2..6 for a band kind, Harmonics flavour and saturation character. */
 std::array<float, numHarmonicWeights> harmonicWeights (int kind, int flavour, int character) noexcept;
 
