@@ -12,6 +12,7 @@ inline constexpr int numReverbSlots = 4;
 inline constexpr int numResonanceBands = 128;
 inline constexpr int numReferencePoints = 256;
 inline constexpr int analyserFifoSize = 32768;
+inline constexpr int analyserFftOrder = 13;
 
 // The engine never runs more than this many samples at once (the oversamplers are prepared
 // for it), and smooths and redesigns its filters once per sub-block.

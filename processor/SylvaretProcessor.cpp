@@ -1,6 +1,7 @@
 #include "processor/SylvaretProcessor.h"
 
 #include "editor/SylvaretEditor.h"
+#include "processor/HostState.h"
 #include "processor/ParameterLayout.h"
 
 SylvaretProcessor::SylvaretProcessor()
@@ -8,7 +9,7 @@ SylvaretProcessor::SylvaretProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false))
-    , parameters (*this, &undoManager, "SYLVARET", createParameterLayout())
+    , parameters (*this, &undoManager, stateTreeType, createParameterLayout())
 {
     for (int b = 0; b < numBands; ++b)
         for (int s = 0; s < bandParamCount; ++s)
@@ -304,19 +305,6 @@ void SylvaretProcessor::setCurrentProgram (int)
 const juce::String SylvaretProcessor::getProgramName (int)
 {
     return "INIT";
-}
-
-void SylvaretProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (const auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()

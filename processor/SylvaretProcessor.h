@@ -2,9 +2,11 @@
 
 #include "engine/BandEngine.h"
 #include "processor/AnalyserFifo.h"
+#include "processor/SpectrumAnalyser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -48,6 +50,22 @@ public:
     // The latency the host hears about: the suppressor's FFT while it runs, else none.
     int latencyForCurrentSettings() const;
 
+    // Parameter access and the bands' own step patterns.
+    float getParameterValue (const juce::String& parameterId) const;
+    int findFreeBand() const;
+    float getStep (int band, int step) const;
+    void setStep (int band, int step, float value);
+    void clearSteps (int band);
+    void loadStepsFromState();
+
+    // A/B slots and the conversion of states saved by the earlier band layout.
+    void selectAbSlot (int slot);
+    void copyToOtherSlot();
+    void migrateLegacyState();
+
+    std::array<float, numReferencePoints> matchReference{};
+    bool hasMatchReference = false;
+
     juce::UndoManager undoManager{30000, 30};
     juce::AudioProcessorValueTreeState parameters;
     BandEngine engine;
@@ -58,6 +76,8 @@ public:
     std::atomic<int> soloBand{-1};
     std::atomic<bool> sidechainActive{false};
 
+    SpectrumAnalyser analyser{analyserFftOrder};
+
     EngineParams engineParams;
     std::atomic<float> bandSteps[numBands][numSteps]{};
     std::atomic<bool> ownPattern[numBands]{};
@@ -67,12 +87,17 @@ public:
     std::atomic<float>* motionStepValues[numSteps]{};
 
     juce::ValueTree abSlots[2];
-    int activeSlot = 0;
+    std::atomic<int> activeSlot{0};
     int currentProgram = 0;
     int currentQuality = 1;
     double sampleRate = 48000.0;
     int maxBlockSize = 512;
     std::vector<float> monoBuffer;
+
+    // Guards the A/B trees, the current program and the reference while a state is saved or
+    // loaded: a host may save from another thread while the editor switches slots. Never taken
+    // on the audio thread.
+    juce::CriticalSection stateLock;
 
     juce::ThreadPool workerPool{1};
 
