@@ -10,7 +10,3 @@ void BandEngine::assignDelayReverbSlots (ChunkContext&, const EngineParams&) noe
 void BandEngine::processDelayReverbSlots (const ChunkContext&, const BandParams&, const BandStepContext&) noexcept
 {
 }
-
-void BandEngine::processOutputStage (const ChunkContext&, const EngineParams&) noexcept
-{
-}
