@@ -215,9 +215,9 @@ TEST_P (HarmonicLayerSteadyPunch, SetsTheLevelBetweenTransients)
 }
 
 INSTANTIATE_TEST_SUITE_P (Amounts, HarmonicLayerSteadyPunch,
-                          ::testing::Values (SteadyPunchCase{1.0f, -300.0, -60.0},
-                                             SteadyPunchCase{0.5f, -6.1, -5.9},
-                                             SteadyPunchCase{-1.0f, -0.05, 0.0}));
+                          ::testing::Values (SteadyPunchCase{1.0f, -400.0, -100.0},
+                                             SteadyPunchCase{0.5f, -6.03, -6.01},
+                                             SteadyPunchCase{-1.0f, -0.01, 0.0}));
 
 TEST (HarmonicLayer, PunchFollowsTheInputsTransients)
 {

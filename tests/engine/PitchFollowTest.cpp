@@ -50,8 +50,8 @@ TEST_P (PitchFollowLevels, AddsTheNotesHarmonicsAtTheirAmounts)
         const auto f = 220.0 * h;
         const auto expected = rig.params.pfH[h - 2] * amplitude * 0.8 * std::pow (10.0, sectionMagnitudeDb (highPass, (float)f, fs) / 20.0);
 
-        EXPECT_NEAR (toDb (amplitudeAt (out.left, f, fs, start, window) / expected), 0.0, 0.5) << "H" << h;
-        EXPECT_NEAR (toDb (amplitudeAt (out.right, f, fs, start, window) / expected), 0.0, 0.5) << "H" << h;
+        EXPECT_NEAR (toDb (amplitudeAt (out.left, f, fs, start, window) / expected), 0.0, 0.1) << "H" << h;
+        EXPECT_NEAR (toDb (amplitudeAt (out.right, f, fs, start, window) / expected), 0.0, 0.1) << "H" << h;
     }
 
     EXPECT_NEAR (toDb (amplitudeAt (out.left, 220.0, fs, start, window) / amplitude), 0.0, 0.1);
