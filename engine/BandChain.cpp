@@ -104,6 +104,27 @@ bool eqTypeHasGain (int type) noexcept
     return type == filterBell || type == filterLowShelf || type == filterHighShelf || type == filterTilt;
 }
 
+// Whether interpolating from one design to the other would give the same coefficients on
+// every sample (a + (b - a) t is exactly a when b equals a).
+bool sameCoefficients (const FilterDesign& a, const FilterDesign& b) noexcept
+{
+    if (a.onePoleG != b.onePoleG || a.outputGain != b.outputGain)
+        return false;
+
+    const auto count = std::clamp (b.sectionCount, 0, maxFilterSections);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& x = a.sections[(size_t)i];
+        const auto& y = b.sections[(size_t)i];
+
+        if (x.g != y.g || x.k != y.k || x.m0 != y.m0 || x.m1 != y.m1 || x.m2 != y.m2)
+            return false;
+    }
+
+    return true;
+}
+
 /** Runs one path of a band (its filter or its bells) over a sub-block, placed on the stereo
     image: prepareSample (i) sets up sample i, path (channel, x) filters one sample. The
     placement is resolved once, so each loop is straight per-sample work. */
@@ -202,7 +223,6 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
 
     const auto fullCoefficients = makeSubBlockCoefficients (chunk, params, subBlockSize);
     auto shortCoefficients = fullCoefficients;
-    const auto beatsPerSample = bpm / 60.0 / sampleRate;
 
     for (int start = 0; start < numSamples; start += subBlockSize)
     {
@@ -214,7 +234,7 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
         const auto& coeffs = length == subBlockSize ? fullCoefficients : shortCoefficients;
 
         // The step comes from the clock itself, so a negative position still lands in 0..15.
-        const auto position = ppqPosition + (double)start * beatsPerSample;
+        const auto position = ppqPosition + ((double)start / sampleRate) * bpm / 60.0;
         const auto phase = std::fmod (std::fmod (position, chunk.motionBeats) + chunk.motionBeats, chunk.motionBeats);
         const auto stepIndex = std::clamp ((int)(phase / chunk.stepBeats), 0, numSteps - 1);
 
@@ -388,15 +408,9 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
     const auto* sourceL = (useSidechain ? chunk.sidechainLeft : dryChunk.getReadPointer (0)) + start;
     const auto* sourceR = (useSidechain ? chunk.sidechainRight : dryChunk.getReadPointer (1)) + start;
 
-    auto weightL = 0.5f;
-    auto weightR = 0.5f;
-
-    if (p.place == placeSide)
-        weightR = -0.5f;
-    else if (p.place == placeLeft)
-        weightL = 1.0f, weightR = 0.0f;
-    else if (p.place == placeRight)
-        weightL = 0.0f, weightR = 1.0f;
+    // As weights of L and R, so the loop below does not branch on the placement.
+    const auto weightL = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
+    const auto weightR = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
 
     const auto g = prewarp (step.frequency, fs);
     const auto detector = detectorResponse (p.type, g, state.q);
@@ -528,7 +542,8 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
 {
     auto& state = bands[(size_t)step.band];
     const auto fresh = designFilter (filterType, step.frequency, step.gainDb, state.q, p.slope, sampleRate);
-    const auto interpolate = state.hasDesign && filterType == state.designType && p.slope == state.designSlope;
+    const auto continues = state.hasDesign && filterType == state.designType && p.slope == state.designSlope;
+    const auto interpolate = continues && !sameCoefficients (state.design, fresh);
     auto* left = chunk.left + step.start;
     auto* right = chunk.right + step.start;
     const auto stereo = chunk.isStereo();
@@ -566,11 +581,14 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
     }
     else
     {
-        // A new shape (or a first design) starts from silence rather than from states that
-        // belong to another filter.
-        std::fill (&state.filterState[0][0][0], &state.filterState[0][0][0] + 2 * maxFilterSections * 2, 0.0f);
-        state.onePoleState[0] = 0.0f;
-        state.onePoleState[1] = 0.0f;
+        // Unchanged coefficients run as they are. A new shape (or a first design) starts from
+        // silence rather than from states that belong to another filter.
+        if (!continues)
+        {
+            std::fill (&state.filterState[0][0][0], &state.filterState[0][0][0] + 2 * maxFilterSections * 2, 0.0f);
+            state.onePoleState[0] = 0.0f;
+            state.onePoleState[1] = 0.0f;
+        }
 
         const FilterRunner runner{fresh, fresh.sections, state.filterState, state.onePoleState, fresh.onePoleG, fresh.outputGain};
         runPlaced (placement, stereo, left, right, step.length, noPreparation,

@@ -288,23 +288,12 @@ void SylvaretProcessor::handleAsyncUpdate()
         setLatencySamples (latency);
 }
 
-int SylvaretProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int SylvaretProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
-
-void SylvaretProcessor::setCurrentProgram (int)
+void SylvaretProcessor::loadReferenceFile (const juce::File&)
 {
 }
 
-const juce::String SylvaretProcessor::getProgramName (int)
+void SylvaretProcessor::updateReferenceAndCapture()
 {
-    return "INIT";
 }
 
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()

@@ -63,6 +63,14 @@ public:
     void copyToOtherSlot();
     void migrateLegacyState();
 
+    // Loads a factory program (index clamped to the table) over the current settings.
+    void loadFactoryPreset (int index);
+
+    // Match reference hand-over to and from the editor; the analysis and capture behind them
+    // come with the match reference.
+    void loadReferenceFile (const juce::File& file);
+    void updateReferenceAndCapture();
+
     std::array<float, numReferencePoints> matchReference{};
     bool hasMatchReference = false;
 
