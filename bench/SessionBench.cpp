@@ -1,3 +1,4 @@
+#include "bench/BenchHelpers.h"
 #include "engine/BandEngine.h"
 #include "engine/FilterDesign.h"
 
@@ -8,14 +9,14 @@
 
 // The whole engine per 512-sample stereo block at 48 kHz, 4x oversampling: at the plug-in's
 // default settings, and in a typical session of eight bands with the harmonic layer, pitch
-// follow, auto gain and the resonance suppressor on. The real-time factor is the block's
-// duration (10.67 ms) over the time per block.
+// follow, auto gain and the resonance suppressor on.
 
 namespace
 {
 enum class Scenario
 {
     defaults,
+    layerOnly,
     layerAndResonance,
     typicalSession
 };
@@ -57,7 +58,7 @@ EngineParams scenarioParams (Scenario scenario)
     if (scenario == Scenario::defaults)
         return p;
 
-    p.resoOn = true;
+    p.resoOn = scenario != Scenario::layerOnly;
     p.resoLift = 0.3f;
     p.pfOn = true;
     p.layerLow = 120.0f;
@@ -66,7 +67,7 @@ EngineParams scenarioParams (Scenario scenario)
     p.layerPunch = 0.4f;
     p.autoGain = true;
 
-    if (scenario == Scenario::layerAndResonance)
+    if (scenario != Scenario::typicalSession)
         return p;
 
     setBand (p, 0, kindEq, filterLowCut, 40.0f, 0.0f, 0.7f);
@@ -120,7 +121,7 @@ void runScenario (benchmark::State& state, Scenario scenario)
         benchmark::ClobberMemory();
     }
 
-    state.SetItemsProcessed (state.iterations() * 512);
+    reportRealTimeFactor (state, 512, fs);
 }
 } // namespace
 
@@ -129,6 +130,13 @@ static void BM_EngineAtLayoutDefaults (benchmark::State& state)
     runScenario (state, Scenario::defaults);
 }
 BENCHMARK (BM_EngineAtLayoutDefaults);
+
+// The layer, pitch follow and output stage with the suppressor off: what they cost beside it.
+static void BM_EngineLayerWithoutResonance (benchmark::State& state)
+{
+    runScenario (state, Scenario::layerOnly);
+}
+BENCHMARK (BM_EngineLayerWithoutResonance);
 
 static void BM_EngineLayerAndResonance (benchmark::State& state)
 {
