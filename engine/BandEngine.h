@@ -90,7 +90,8 @@ public:
     int delayLength = 0;
     int delayWritePos[numDelaySlots]{};
     int delaySlotBand[numDelaySlots]{-1, -1, -1, -1};
-    float delayTimeSmoothed[numDelaySlots]{};
+    // In double: a float glide toward a 3-second delay stalls up to 15 samples short.
+    double delayTimeSmoothed[numDelaySlots]{};
 
     std::array<juce::Reverb, numReverbSlots> reverbs;
     std::array<juce::Reverb::Parameters, numReverbSlots> reverbParams;
@@ -226,6 +227,9 @@ private:
 
     // Inside a band step, after Haas: a Delay or Reverb band's echo or reverb.
     void processDelayReverbSlots (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step) noexcept;
+    void processDelaySlot (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step, int slot) noexcept;
+    void processReverbSlot (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step, int slot) noexcept;
+    void prepareReverbSlots();
 
     // Inside a band step, last: the harmonic amount, drive ramp and band split.
     void processHarmonicSplit (ChunkContext& chunk, const EngineParams& params, const BandStepContext& step) noexcept;
