@@ -1,5 +1,6 @@
 #include "engine/BandEngine.h"
 #include "tests/engine/EngineTestRig.h"
+#include "tests/helpers/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -445,7 +446,20 @@ TEST (ResonanceSwitch, SwitchingOnAgainDoesNotReplayOldAudio)
     rig.params.resoOn = false;
     rig.render (silence);
     rig.params.resoOn = true;
-    const auto out = rig.render (silence);
+    auto out = silence;
+
+    {
+        // Clearing the rings on the way back in happens on the audio thread.
+        testing_helpers::ScopedAllocationCounter counter;
+
+        for (int start = 0; start < silence.size(); start += 512)
+        {
+            float* channels[2]{out.left.data() + start, out.right.data() + start};
+            rig.engine->process (channels, 2, std::min (512, silence.size() - start), nullptr, 0, rig.params, {});
+        }
+
+        EXPECT_EQ (counter.getCount(), 0u);
+    }
 
     for (int i = 0; i < silence.size(); ++i)
     {
