@@ -146,6 +146,7 @@ public:
 
 private:
     void refreshReadouts();
+    void bindPageWidgets();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretUI)
 };
