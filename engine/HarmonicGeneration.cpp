@@ -16,22 +16,11 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 
 // The damping of the fixed low-, high- and band-pass responses; deliberately not sqrt (2).
-constexpr float fixedDamping = 1.4142271f;
-
 constexpr float activeAmount = 0.002f;
 constexpr float envelopeFloor = 1.0e-9f;
 constexpr float meterDecay = 0.9f;
 
 //==============================================================================
-enum Placement
-{
-    placeStereo = 0,
-    placeMid = 1,
-    placeSide = 2,
-    placeLeft = 3,
-    placeRight = 4
-};
-
 int placementOf (const BandParams& p) noexcept
 {
     return std::clamp (p.place, (int)placeStereo, (int)placeRight);
@@ -70,12 +59,12 @@ SvfSection splitSectionOf (const BandParams& p, float q, float frequency, double
     {
         case filterLowShelf:
         case filterLowCut:
-            return {g, fixedDamping, 0.0f, 0.0f, 1.0f};
+            return {g, butterworthDamping, 0.0f, 0.0f, 1.0f};
 
         case filterHighShelf:
         case filterHighCut:
         case filterTilt:
-            return {g, fixedDamping, 1.0f, -fixedDamping, -1.0f};
+            return {g, butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
 
         default:
         {
@@ -350,7 +339,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         // tames the top of pure harmonics and of the Tape character.
         const auto lowRegion = p.type == filterLowShelf || p.type == filterLowCut;
         const auto highPassHz = lowRegion ? 25.0f : f * (p.kind == kindHarmonics ? 1.41f : 0.5f);
-        const SvfSection highPass{prewarp (highPassHz, fs), fixedDamping, 1.0f, -fixedDamping, -1.0f};
+        const SvfSection highPass{prewarp (highPassHz, fs), butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
 
         auto lowPassHz = 0.0f;
 

@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr float butterworthK = 1.4142271f;
-
 // Below and above these the layer's cut filters are off: they would only colour the layer.
 constexpr float lowestLayerCutHz = 21.0f;
 constexpr float highestLayerCutHz = 19900.0f;
@@ -26,8 +24,8 @@ void BandEngine::processHarmonicLayer (const ChunkContext& chunk, const EnginePa
 
     const auto hasHighPass = params.layerLow > lowestLayerCutHz;
     const auto hasLowPass = params.layerHigh < highestLayerCutHz;
-    const SvfSection highPass{prewarp (params.layerLow, fs), butterworthK, 1.0f, -butterworthK, -1.0f};
-    const SvfSection lowPass{prewarp (params.layerHigh, fs), butterworthK, 0.0f, 0.0f, 1.0f};
+    const SvfSection highPass{prewarp (params.layerLow, fs), butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
+    const SvfSection lowPass{prewarp (params.layerHigh, fs), butterworthDamping, 0.0f, 0.0f, 1.0f};
 
     const auto punch = params.layerPunch;
     const auto hasPunch = punch != 0.0f;

@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr float butterworthK = 1.4142271f;
-
 // How a soloed band is heard: the region of the spectrum its filter type acts on.
 SvfSection listenSection (const BandParams& band, float frequency, double sampleRate) noexcept
 {
@@ -22,12 +20,12 @@ SvfSection listenSection (const BandParams& band, float frequency, double sample
     {
         case filterLowShelf:
         case filterLowCut:
-            return {g, butterworthK, 0.0f, 0.0f, 1.0f};
+            return {g, butterworthDamping, 0.0f, 0.0f, 1.0f};
 
         case filterHighShelf:
         case filterHighCut:
         case filterTilt:
-            return {g, butterworthK, 1.0f, -butterworthK, -1.0f};
+            return {g, butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
 
         default:
         {
