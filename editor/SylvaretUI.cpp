@@ -114,6 +114,19 @@ SylvaretUI::SylvaretUI (SylvaretProcessor& p)
     spectrum.onRequestTab = [this] (int tab)
     { setTab (tab); };
 
+    bindPageWidgets();
+    setupButton.onClick = [this]
+    { onSetupClicked(); };
+    helpButton.onClick = [this]
+    { onHelpClicked(); };
+
+    setUpSettingsOverlay();
+    setUpHelpOverlay();
+    settingsOverlay.onPaint = [this] (juce::Graphics& g)
+    { paintSettingsOverlay (g); };
+    helpOverlay.onPaint = [this] (juce::Graphics& g)
+    { paintHelpOverlay (g); };
+
     const auto tooltipsOn = (bool)processor.parameters.state.getProperty ("tooltips", true);
     tooltipWindow.setMillisecondsBeforeTipAppears (tooltipsOn ? 600 : 1000000);
 
@@ -236,18 +249,6 @@ void SylvaretUI::layoutPanels()
     openPresetFolderButton.setBounds (402, 270, 170, 30);
     settingsCloseButton.setBounds (1056, 22, 72, 26);
     helpCloseButton.setBounds (1056, 22, 72, 26);
-}
-
-//==============================================================================
-void SylvaretUI::paint (juce::Graphics& g)
-{
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff11161e), 0.0f, 0.0f,
-                                             juce::Colour (palette::background), 0.0f, (float)designHeight, false));
-    g.fillAll();
-}
-
-void SylvaretUI::paintOverChildren (juce::Graphics&)
-{
 }
 
 //==============================================================================
@@ -479,5 +480,83 @@ juce::String SylvaretUI::presetDisplayName (bool& isUserPreset) const
     isUserPreset = false;
     const auto program = juce::jlimit (0, std::max (0, processor.getNumPrograms() - 1), processor.getCurrentProgram());
     return processor.getProgramName (program);
+}
+
+//==============================================================================
+// The pages' knobs, pills, bars, selector and meters: what each is bound to and its colours.
+void SylvaretUI::bindPageWidgets()
+{
+    auto& state = processor.parameters;
+    const auto teal = kindColour (kindHarmonics);
+    const auto rose = kindColour (kindSaturation);
+    const auto violet = kindColour (7);
+    const auto green = kindColour (8);
+    const auto cream = juce::Colour (palette::brightText);
+
+    const auto knob = [&state] (Knob& k, const char* id, juce::Colour accent, const char* tooltip = nullptr)
+    {
+        k.attach (state, id);
+        k.setAccent (accent);
+
+        if (tooltip != nullptr)
+            k.slider.setTooltip (tooltip);
+    };
+
+    // Status pills keep their green/red; the others take the page's accent.
+    const auto pill = [&state] (Pill& p, const char* id, const char* tooltip, juce::Colour accent = {})
+    {
+        p.attach (state, id);
+
+        if (tooltip != nullptr)
+            p.setTooltip (tooltip);
+
+        if (!accent.isTransparent())
+            p.getProperties().set ("accent", (juce::int64)accent.getARGB());
+    };
+
+    // Match amount is the editor's own value, not a parameter: it starts at 70 % in every editor.
+    matchAmountKnob.slider.setRange (0.1, 1.0, 0.01);
+    matchAmountKnob.slider.setValue (0.7, juce::dontSendNotification);
+    matchAmountKnob.slider.textFromValueFunction = [] (double value)
+    { return juce::String ((int)std::nearbyint (value * 100.0)) + " %"; };
+
+    pill (layerOnPill, "layerOn", "Every generated overtone (HARMONICS + SATURATION bands + pitch follow) goes through this layer");
+    pill (layerSoloPill, "layerSolo", "Hear only the generated overtones", teal);
+    pill (followPitchPill, "pfOn", "Follow pitch: detects the note and adds its exact 2nd-6th harmonics (bass on small speakers, fuller leads)", teal);
+    knob (layerLevelKnob, "layerDb", teal);
+    knob (layerLowCutKnob, "layerLow", teal.withRotatedHue (-0.05f));
+    knob (layerHighCutKnob, "layerHigh", teal.withRotatedHue (0.05f));
+    knob (layerWidthKnob, "layerWidth", teal);
+    knob (layerPunchKnob, "layerPunch", teal, "+ = overtones on the attacks, - = on the sustain");
+    knob (followAmountKnob, "pfAmount", teal);
+    followHarmonicsBars.setTooltip ("Level of each harmonic (2nd ... 6th) the pitch follower generates - drag to draw");
+    followHarmonicsBars.accent = teal;
+
+    qualitySelector.processor = &processor;
+    qualitySelector.parameterId = "quality";
+    qualitySelector.accent = rose;
+    qualitySelector.setTooltip ("Oversampling of every generated overtone: 2x light CPU, 4x clean, 8x maximum");
+    qualitySelector.repaint();
+    knob (saturationLevelKnob, "layerDb", rose);
+    pill (saturationSoloPill, "layerSolo", nullptr, rose);
+
+    pill (resoOnPill, "resoOn", "Resonance control: finds ringing frequencies in real time and turns them down (adds latency while on)");
+    pill (resoListenPill, "resoListen", "Listen only to what RESONANCE changes", violet);
+    knob (resoDepthKnob, "resoDepth", violet);
+    knob (resoSharpKnob, "resoSharp", violet, "Higher = only narrow peaks; lower = broader build-ups too");
+    knob (resoSelectKnob, "resoSelect", violet, "Higher = only the most prominent resonances");
+    knob (resoFocusLoKnob, "resoLo", violet);
+    knob (resoFocusHiKnob, "resoHi", violet);
+    knob (resoAttackKnob, "resoAtt", violet);
+    knob (resoReleaseKnob, "resoRel", violet);
+    knob (resoLiftKnob, "resoLift", green,
+          "LIFT: weak harmonics (the notes that ring less than their neighbours) are pulled up - an auto EQ for the quiet partials");
+
+    knob (outputKnob, "out", cream);
+    knob (mixKnob, "mix", cream);
+    pill (autoGainPill, "autoGain", "Measures in and out loudness and keeps them equal: judge the tone, not the volume");
+    pill (deltaPill, "delta", "Hear only the difference SYLVARET makes");
+    inMeter.label = "IN";
+    outMeter.label = "OUT";
 }
 } // namespace ui

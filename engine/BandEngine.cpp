@@ -70,8 +70,7 @@ void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality
     for (auto& line : preDelayLines)
         line.assign ((size_t)preDelayLength, 0.0f);
 
-    for (auto& reverb : reverbs)
-        reverb.setSampleRate (fs);
+    prepareReverbSlots();
 
     quality = juce::jlimit (0, 2, newQuality);
 

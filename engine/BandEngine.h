@@ -90,7 +90,8 @@ public:
     int delayLength = 0;
     int delayWritePos[numDelaySlots]{};
     int delaySlotBand[numDelaySlots]{-1, -1, -1, -1};
-    float delayTimeSmoothed[numDelaySlots]{};
+    // In double: a float glide toward a 3-second delay stalls up to 15 samples short.
+    double delayTimeSmoothed[numDelaySlots]{};
 
     std::array<juce::Reverb, numReverbSlots> reverbs;
     std::array<juce::Reverb::Parameters, numReverbSlots> reverbParams;
@@ -102,11 +103,22 @@ public:
 
     struct PitchFollowState
     {
+        float bandPassState[2][2][2]{}; // [pass][channel][integrator]
+        float highPassState[2][2]{};    // [channel][integrator]
+        float voicing = 0.0f;
+        float followedPitch = 0.0f; // Hz, 0 for none
         float retriggerGate = 1.0f;
+        int retriggerCountdown = 0; // samples
+        float hilbertState[2][hilbertStateSize]{};
     };
 
     struct LayerFilterState
     {
+        float highPass[2][2]{}; // [channel][integrator]
+        float lowPass[2][2]{};
+        float punchFast = 0.0f;
+        float punchSlow = 0.0f;
+        float punchAmount = 0.0f;
     };
 
     struct ListenFilterState
@@ -122,15 +134,15 @@ public:
         float appliedGain = 1.0f;
     };
 
-    struct LayerMeterState
-    {
-    };
-
     PitchFollowState pitchFollowState;
     LayerFilterState layerFilterState;
     ListenFilterState listenFilterState;
     AutoGainState autoGainState;
-    LayerMeterState layerMeterState;
+    float layerMeterState = 0.0f;
+
+    // Whether the resonance suppressor ran in the previous chunk: switching it on again clears
+    // its rings, switching it off zeroes its displays.
+    bool resonanceRunning = false;
 
 private:
     // What one chunk works out before its sub-blocks, read by every later step of the chunk.
@@ -215,6 +227,9 @@ private:
 
     // Inside a band step, after Haas: a Delay or Reverb band's echo or reverb.
     void processDelayReverbSlots (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step) noexcept;
+    void processDelaySlot (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step, int slot) noexcept;
+    void processReverbSlot (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step, int slot) noexcept;
+    void prepareReverbSlots();
 
     // Inside a band step, last: the harmonic amount, drive ramp and band split.
     void processHarmonicSplit (ChunkContext& chunk, const EngineParams& params, const BandStepContext& step) noexcept;
@@ -225,6 +240,10 @@ private:
     // After the harmonics: pitch follow, the harmonics bus, the resonance suppressor, latency
     // alignment and the output stage.
     void processOutputStage (const ChunkContext& chunk, const EngineParams& params) noexcept;
+    void processPitchFollow (const ChunkContext& chunk, const EngineParams& params) noexcept;
+    void processHarmonicLayer (const ChunkContext& chunk, const EngineParams& params) noexcept;
+    int processResonance (const ChunkContext& chunk, const EngineParams& params) noexcept; // returns the latency in samples
+    void processOutputMix (const ChunkContext& chunk, const EngineParams& params, int latency) noexcept;
 
     void buildOversampler (BandState& band);
 

@@ -5,6 +5,7 @@
 
 #include "engine/BandEngine.h"
 #include "engine/FilterDesign.h"
+#include "engine/HilbertPair.h"
 #include "engine/Saturation.h"
 
 #include <algorithm>
@@ -20,45 +21,6 @@ constexpr float fixedDamping = 1.4142271f;
 constexpr float activeAmount = 0.002f;
 constexpr float envelopeFloor = 1.0e-9f;
 constexpr float meterDecay = 0.9f;
-
-//==============================================================================
-// Hilbert pair: two chains of four second-order all-pass sections whose outputs, chain A's one
-// sample late, are in quadrature across the audio band.
-constexpr float hilbertChainA[4]{0.4794009f, 0.8762185f, 0.97659755f, 0.9974992f};
-constexpr float hilbertChainB[4]{0.1617585f, 0.7330289f, 0.94534963f, 0.99059916f};
-
-// A section's four states sit together: in[n-1], in[n-2], out[n-1], out[n-2].
-inline float allPassTick (float a, float* state, float x) noexcept
-{
-    const auto y = a * (x + state[3]) - state[1];
-    state[1] = state[0];
-    state[0] = x;
-    state[3] = state[2];
-    state[2] = y;
-    return y;
-}
-
-struct AnalyticSample
-{
-    float re;
-    float im;
-};
-
-inline AnalyticSample hilbertTick (float* state, float x) noexcept
-{
-    auto a = x;
-    auto b = x;
-
-    for (int s = 0; s < 4; ++s)
-        a = allPassTick (hilbertChainA[s], state + 4 * s, a);
-
-    for (int s = 0; s < 4; ++s)
-        b = allPassTick (hilbertChainB[s], state + 16 + 4 * s, b);
-
-    const auto re = state[32];
-    state[32] = a;
-    return {re, b};
-}
 
 //==============================================================================
 enum Placement
@@ -317,13 +279,13 @@ void BandEngine::processHarmonicSplit (ChunkContext& chunk, const EngineParams& 
 
         auto& s1 = band.splitState[c][0];
         auto& s2 = band.splitState[c][1];
-        auto* hilbert = band.hilbertState[c];
+        auto* hilbertStates = band.hilbertState[c];
 
         for (int i = 0; i < length; ++i)
         {
             const auto source = leftWeight * dryLeft[i] + rightWeight * dryRight[i];
             const auto y = SvfSection::tick (split, s1, s2, source);
-            const auto analytic = hilbertTick (hilbert, y);
+            const auto analytic = hilbert::tick (hilbertStates, y);
             re[i] = analytic.re;
             envelope[i] = std::sqrt (analytic.re * analytic.re + analytic.im * analytic.im) + envelopeFloor;
         }

@@ -33,6 +33,13 @@ SylvaretProcessor::SylvaretProcessor()
     state.setProperty ("anaSpeed", 1, nullptr);
     state.setProperty ("anaTilt", 4.5, nullptr);
     state.setProperty ("tooltips", true, nullptr);
+
+    loadSettings();
+
+    // A new instance has nothing to undo: the quality the settings chose must not become the
+    // first step of its history.
+    parameters.copyState();
+    undoManager.clearUndoHistory();
 }
 
 SylvaretProcessor::~SylvaretProcessor()
@@ -57,6 +64,10 @@ void SylvaretProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     engine.prepare (sampleRate, maxBlockSize, currentQuality);
 
     monoBuffer.assign ((size_t)std::max (8192, maxBlockSize), 0.0f);
+
+    // The message thread's capture step reads this frame: size it once, never again under it.
+    if ((int)analysisFrame.size() != analyser.size)
+        analysisFrame.assign ((size_t)analyser.size, 0.0f);
 
     setLatencySamples (latencyForCurrentSettings());
 }
@@ -286,14 +297,6 @@ void SylvaretProcessor::handleAsyncUpdate()
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);
-}
-
-void SylvaretProcessor::loadReferenceFile (const juce::File&)
-{
-}
-
-void SylvaretProcessor::updateReferenceAndCapture()
-{
 }
 
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()

@@ -2,12 +2,14 @@
 
 #include "engine/BandEngine.h"
 #include "processor/AnalyserFifo.h"
+#include "processor/MatchReference.h"
 #include "processor/SpectrumAnalyser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 class SylvaretProcessor final : public juce::AudioProcessor,
@@ -66,13 +68,27 @@ public:
     // Loads a factory program (index clamped to the table) over the current settings.
     void loadFactoryPreset (int index);
 
-    // Match reference hand-over to and from the editor; the analysis and capture behind them
-    // come with the match reference.
+    // The per-user settings file and user preset files.
+    void saveSettings();
+    void loadSettings();
+    void resetSettings();
+    bool saveUserPreset (const juce::File& file);
+    bool loadUserPreset (const juce::File& file);
+    static juce::File presetsFolder();
+
+    // The match-EQ reference, the captures of this track and of the sidechain, and the fit.
     void loadReferenceFile (const juce::File& file);
     void updateReferenceAndCapture();
+    bool takeReferenceFromSidechain();
+    void saveCapturedReference();
+    bool loadCapturedReference();
+    int applyMatch (int maxBands, float amount);
+    double getCapturedSeconds() const;
 
     std::array<float, numReferencePoints> matchReference{};
+    std::array<float, numReferencePoints> capturedSpectrum{};
     bool hasMatchReference = false;
+    std::atomic<bool> referenceLoading{false};
 
     juce::UndoManager undoManager{30000, 30};
     juce::AudioProcessorValueTreeState parameters;
@@ -85,6 +101,7 @@ public:
     std::atomic<bool> sidechainActive{false};
 
     SpectrumAnalyser analyser{analyserFftOrder};
+    std::array<std::array<float, numReferencePoints>, 2> captureSpectra{};
 
     EngineParams engineParams;
     std::atomic<float> bandSteps[numBands][numSteps]{};
@@ -101,6 +118,14 @@ public:
     double sampleRate = 48000.0;
     int maxBlockSize = 512;
     std::vector<float> monoBuffer;
+    std::vector<float> analysisFrame;
+    PowerAccumulator capture, sidechainCapture;
+    std::int64_t lastPreTotal = 0, lastSidechainTotal = 0;
+    double capturedSeconds = 0.0;
+    std::array<float, numReferencePoints> pendingReference{};
+    std::atomic<bool> pendingReady{false};
+    juce::String pendingName;
+    juce::CriticalSection referenceLock;
 
     // Guards the A/B trees, the current program and the reference while a state is saved or
     // loaded: a host may save from another thread while the editor switches slots. Never taken

@@ -8,11 +8,9 @@ namespace
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 
+// malloc and free are counted by their wrappers below; aligned_alloc is not wrapped.
 void* allocate (std::size_t size)
 {
-    if (counting)
-        ++allocations;
-
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
@@ -33,15 +31,49 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 
-// Freeing memory on the audio thread is as bad as taking it: the allocator may lock.
 void release (void* p) noexcept
 {
-    if (counting && p != nullptr)
-        ++allocations;
-
     std::free (p);
 }
 } // namespace
+
+// JUCE's HeapBlock and AudioBuffer call malloc and free directly: the test binary is linked
+// with --wrap for the C allocation functions so those calls are counted too.
+extern "C"
+{
+    void* __real_malloc (std::size_t size);
+    void* __real_calloc (std::size_t count, std::size_t size);
+    void* __real_realloc (void* p, std::size_t size);
+    void __real_free (void* p);
+
+    void* __wrap_malloc (std::size_t size)
+    {
+        if (counting)
+            ++allocations;
+        return __real_malloc (size);
+    }
+
+    void* __wrap_calloc (std::size_t count, std::size_t size)
+    {
+        if (counting)
+            ++allocations;
+        return __real_calloc (count, size);
+    }
+
+    void* __wrap_realloc (void* p, std::size_t size)
+    {
+        if (counting)
+            ++allocations;
+        return __real_realloc (p, size);
+    }
+
+    void __wrap_free (void* p)
+    {
+        if (counting && p != nullptr)
+            ++allocations;
+        __real_free (p);
+    }
+}
 
 // Replacing the global allocation functions is the only way to see every allocation,
 // including those made inside JUCE and the standard library.
