@@ -27,6 +27,10 @@ struct BandState
     float sustain = 0.0f;
     float motion = 1.0f;
     float harmonicAmount = 0.0f;
+    // The amount the previous chunk's harmonics ended at: the next chunk glides from there, so
+    // a change of amount never steps the harmonics at a chunk boundary. Below 0 until the band
+    // has run a chunk: a band that comes on starts at its amount, like its other values.
+    float generatedAmount = -1.0f;
     bool initialised = false;
 
     // Level detector and transient follower.

@@ -76,13 +76,17 @@ SvfSection splitSectionOf (const BandParams& p, float q, float frequency, double
 
 //==============================================================================
 // Shapes one channel of the oversampled split into Chebyshev harmonics H2..H6 of its own
-// envelope-normalised phase, so the level follows the envelope and the drive.
+// envelope-normalised phase, so the level follows the envelope and the drive. The amount
+// glides from the previous chunk's to this one's across the chunk.
 void shapePureHarmonics (float* up, const float* envelope, const float* drive, int numSamples, int factor,
-                         float amount, const float (&w)[numHarmonicWeights]) noexcept
+                         float fromAmount, float toAmount, const float (&w)[numHarmonicWeights]) noexcept
 {
+    const auto amountStep = (toAmount - fromAmount) / (float)numSamples;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto e = std::max (envelope[i], envelopeFloor);
+        const auto amount = fromAmount + amountStep * (float)(i + 1);
         const auto scale = 0.9f * amount * e * drive[i];
         auto* u = up + i * factor;
 
@@ -100,15 +104,18 @@ void shapePureHarmonics (float* up, const float* envelope, const float* drive, i
 }
 
 // Shapes one channel through a saturation character and takes away the input scaled to the
-// character's own fundamental, which leaves only the distortion products.
+// character's own fundamental, which leaves only the distortion products. The drive the amount
+// allows glides from the previous chunk's to this one's across the chunk.
 template <int character>
 void shapeSaturation (float* up, const float* envelope, const float* drive, int numSamples, int factor,
-                      float maxDrive, const FundamentalGainTable& table) noexcept
+                      float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table) noexcept
 {
+    const auto maxDriveStep = (toMaxDrive - fromMaxDrive) / (float)numSamples;
+
     for (int i = 0; i < numSamples; ++i)
     {
         auto* u = up + i * factor;
-        const auto d = maxDrive * drive[i];
+        const auto d = (fromMaxDrive + maxDriveStep * (float)(i + 1)) * drive[i];
 
         if (d < 0.001f)
         {
@@ -128,30 +135,30 @@ void shapeSaturation (float* up, const float* envelope, const float* drive, int 
 }
 
 void shapeSaturationAs (int character, float* up, const float* envelope, const float* drive, int numSamples,
-                        int factor, float maxDrive, const FundamentalGainTable& table) noexcept
+                        int factor, float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table) noexcept
 {
     switch (character)
     {
         case characterTube:
-            shapeSaturation<characterTube> (up, envelope, drive, numSamples, factor, maxDrive, table);
+            shapeSaturation<characterTube> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
             break;
         case characterTape:
-            shapeSaturation<characterTape> (up, envelope, drive, numSamples, factor, maxDrive, table);
+            shapeSaturation<characterTape> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
             break;
         case characterAnalog:
-            shapeSaturation<characterAnalog> (up, envelope, drive, numSamples, factor, maxDrive, table);
+            shapeSaturation<characterAnalog> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
             break;
         case characterDigital:
-            shapeSaturation<characterDigital> (up, envelope, drive, numSamples, factor, maxDrive, table);
+            shapeSaturation<characterDigital> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
             break;
         case characterEven:
-            shapeSaturation<characterEven> (up, envelope, drive, numSamples, factor, maxDrive, table);
+            shapeSaturation<characterEven> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
             break;
         case characterOdd:
-            shapeSaturation<characterOdd> (up, envelope, drive, numSamples, factor, maxDrive, table);
+            shapeSaturation<characterOdd> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
             break;
         default:
-            shapeSaturation<-1> (up, envelope, drive, numSamples, factor, maxDrive, table);
+            shapeSaturation<-1> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
             break;
     }
 }
@@ -296,6 +303,9 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
 
         if (!harmonicsActive[b] || band.oversampler == nullptr)
         {
+            // Silent chunks follow the amount too: a band that comes back fades in from
+            // (nearly) nothing, or starts at once when the layer is switched on.
+            band.generatedAmount = band.harmonicAmount;
             band.harmonicsLevel *= meterDecay;
             bandHarmonicsLevel[b].exchange (band.harmonicsLevel);
             continue;
@@ -303,7 +313,9 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
 
         const auto& p = params.bands[b];
         const auto usedChannels = harmonicChannelsOf (p, numChannels);
-        const auto amount = band.harmonicAmount;
+        const auto fromAmount = band.generatedAmount < 0.0f ? band.harmonicAmount : band.generatedAmount;
+        const auto toAmount = band.harmonicAmount;
+        band.generatedAmount = toAmount;
         const auto f = std::exp (band.logFreq);
         const auto* drive = bandDrive.data() + b * maxChunkSize;
 
@@ -322,15 +334,16 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
 
             for (int c = 0; c < usedChannels; ++c)
                 shapePureHarmonics (up.getChannelPointer ((size_t)c), bandEnvelope.getReadPointer (2 * b + c), drive,
-                                    numSamples, factor, amount, weights);
+                                    numSamples, factor, fromAmount, toAmount, weights);
         }
         else
         {
-            const auto maxDrive = std::pow (std::min (amount, 1.0f), 1.5f) * 6.0f;
+            const auto maxDriveOf = [] (float amount)
+            { return std::pow (std::clamp (amount, 0.0f, 1.0f), 1.5f) * 6.0f; };
 
             for (int c = 0; c < usedChannels; ++c)
                 shapeSaturationAs (p.character, up.getChannelPointer ((size_t)c), bandEnvelope.getReadPointer (2 * b + c),
-                                   drive, numSamples, factor, maxDrive, fundamentalGainTable);
+                                   drive, numSamples, factor, maxDriveOf (fromAmount), maxDriveOf (toAmount), fundamentalGainTable);
         }
 
         band.oversampler->processSamplesDown (split);
