@@ -5,9 +5,12 @@
 // sample-to-sample jump stays within 1.5 times the faster of the steady output on either side
 // of the edit and a sine as loud as the loudest output during it.
 //
-// Where a control is a plain switch (a band on or off, bypass, kind, filter type, mix, the
-// suppressor with its latency) a step is what the user asked for: only finite output that
-// does not overshoot the louder steady level by half is required.
+// Where a control is a plain switch (a band on or off, bypass, kind, filter type or slope,
+// delta, the oversampling, the suppressor with its latency) a step is what the user asked
+// for. Some continuous controls are read as they are too (mix, dynamic range, threshold,
+// motion depth, the layer level, the pitch-follow amount) and may step as much. For all of
+// these only finite output that does not overshoot the input or the louder steady level by
+// half is required.
 
 #include "processor/ParameterIds.h"
 #include "processor/SylvaretProcessor.h"
@@ -142,7 +145,8 @@ TEST_P (EditClickTest, EditDoesNotClick)
     // loudest output during the edit, whichever moves faster.
     const auto inputJump = sineAmplitude * 2.0f * (float)std::sin (juce::MathConstants<double>::pi * sineHz / rate);
     const auto steadyJump = std::max ({before.largestJump, after.largestJump, inputJump * during.peak / sineAmplitude});
-    const auto steadyPeak = std::max (before.peak, after.peak);
+    // A switched filter starts from empty states and so may pass the input itself for a moment.
+    const auto steadyPeak = std::max ({before.peak, after.peak, sineAmplitude});
 
     if (c.smoothed)
         EXPECT_LE (during.largestJump, 1.5f * steadyJump);
@@ -188,6 +192,15 @@ INSTANTIATE_TEST_SUITE_P (Edits, EditClickTest, ::testing::Values (
     EditCase{"KindEqToReverb",        {{"b0gain", 6.0f}},                         {{"b0kind", reverb}}, false},
     EditCase{"KindDelayToEq",         {{"b0gain", 6.0f}, {"b0kind", delay}},      {{"b0kind", eq}}, false},
     EditCase{"FilterTypeChange",      {{"b0gain", 12.0f}},                        {{"b0type", 1.0f}}, false},
+    // Controls the engine reads as they are, without a glide of their own.
+    EditCase{"DynamicRange",          {{"b0thr", -60.0f}},                        {{"b0dyn", 12.0f}}, false},
+    EditCase{"Threshold",             {{"b0gain", 12.0f}, {"b0dyn", 12.0f}, {"b0thr", -30.0f}}, {{"b0thr", 0.0f}}, false},
+    EditCase{"MotionDepth",           {{"b0gain", 12.0f}, {"mot0", 0.0f}, {"mot1", 0.0f}, {"mot2", 0.0f}, {"mot3", 0.0f}}, {{"b0mot", 1.0f}}, false},
+    EditCase{"LayerLevel",            {{"b0kind", harmonics}, {"b0freq", 60.0f}, {"b0gain", 24.0f}}, {{"layerDb", 12.0f}}, false},
+    EditCase{"PitchFollowAmount",     {{"b0freq", 60.0f}, {"pfOn", 1.0f}},        {{"pfAmount", 1.0f}}, false},
+    EditCase{"SlopeChange",           {{"b0type", 3.0f}, {"b0slope", 5.0f}},      {{"b0slope", 0.0f}}, false},
+    EditCase{"Quality",               {{"b0kind", harmonics}, {"b0freq", 60.0f}, {"b0gain", 24.0f}}, {{"quality", 2.0f}}, false},
+    EditCase{"Delta",                 {{"b0gain", 6.0f}},                         {{"delta", 1.0f}}, false},
     EditCase{"ResonanceOn",           {{"b0gain", 6.0f}},                         {{"resoOn", 1.0f}}, false},
     EditCase{"ResonanceOff",          {{"b0gain", 6.0f}, {"resoOn", 1.0f}},       {{"resoOn", 0.0f}}, false}),
     caseName);
