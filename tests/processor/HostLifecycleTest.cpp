@@ -33,6 +33,9 @@ void busySession (SylvaretProcessor& p)
     set (1, "gain", 6.0f);
     set (1, "freq", 300.0f);
     set (1, "q", 4.0f);
+    set (1, "dyn", -9.0f);
+    set (1, "thr", -40.0f);
+    set (1, "sc", 1.0f);
     set (2, "on", 1.0f);
     set (2, "kind", (float)kindHarmonics);
     set (2, "gain", 18.0f);
@@ -50,7 +53,8 @@ void busySession (SylvaretProcessor& p)
     setParameter (p, "layerPunch", 0.5f);
 }
 
-// A plucked sine: decaying notes every quarter second, so tails and transients both occur.
+// A plucked sine: decaying notes every quarter second, so tails and transients both occur;
+// and a key on the sidechain when there is one.
 void fillPlucks (HostRig& rig, int start, int numSamples)
 {
     for (int ch = 0; ch < rig.mainChannels; ++ch)
@@ -62,6 +66,19 @@ void fillPlucks (HostRig& rig, int start, int numSamples)
             const auto t = (double)(start + i) / rig.sampleRate;
             const auto sinceNote = std::fmod (t, 0.25);
             x[i] = 0.3f * (float)(std::exp (-sinceNote * 12.0) * std::sin (juce::MathConstants<double>::twoPi * 196.0 * t));
+        }
+    }
+
+    // A kick-like key on the sidechain, off the beat of the notes.
+    for (int ch = 0; ch < rig.sidechainChannels; ++ch)
+    {
+        auto* x = rig.sidechainChannel (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = (double)(start + i) / rig.sampleRate;
+            const auto sinceKick = std::fmod (t + 0.125, 0.5);
+            x[i] = 0.5f * (float)(std::exp (-sinceKick * 20.0) * std::sin (juce::MathConstants<double>::twoPi * 60.0 * t));
         }
     }
 }
@@ -83,24 +100,27 @@ TEST (HostLifecycle, PreparingAgainMidSessionLeavesNoTraceOfTheOldSettings)
         double rate;
         int preparedBlock;
         int hostBlock; // what the host then sends, larger than announced at times
+        int mainChannels;
+        int sidechainChannels;
         bool releaseFirst;
     };
 
-    const Step steps[] = {{48000.0, 512, 512, false}, {96000.0, 128, 128, false}, {44100.0, 2048, 700, true}, {192000.0, 64, 4096, false}, {48000.0, 1024, 333, true}};
+    const Step steps[] = {{48000.0, 512, 512, 2, 0, false}, {96000.0, 128, 128, 2, 2, false}, {44100.0, 2048, 700, 1, 0, true}, {192000.0, 64, 4096, 1, 1, false}, {48000.0, 1024, 333, 2, 1, true}};
 
     for (const auto& step : steps)
     {
-        SCOPED_TRACE (juce::String (step.rate) + " Hz, prepared for " + juce::String (step.preparedBlock));
+        SCOPED_TRACE (juce::String (step.rate) + " Hz, prepared for " + juce::String (step.preparedBlock) + ", " + juce::String (step.mainChannels) + " + " + juce::String (step.sidechainChannels) + " channels");
 
         if (step.releaseFirst)
             rig.processor->releaseResources();
 
+        ASSERT_TRUE (rig.setLayout (step.mainChannels, step.sidechainChannels));
         rig.prepare (step.rate, step.preparedBlock);
         EXPECT_EQ (rig.processor->getLatencySamples(), expectedLatency (step.rate));
 
         // The same session from a new instance prepared only this way: the old one must sound
-        // exactly like it, with nothing left over from the rate or block size it had before.
-        HostRig fresh (2, 0);
+        // exactly like it, with nothing left over from the rate, block size or layout it had.
+        HostRig fresh (step.mainChannels, step.sidechainChannels);
         busySession (*fresh.processor);
         fresh.processor->handleUpdateNowIfNeeded();
         fresh.prepare (step.rate, step.preparedBlock);
@@ -116,7 +136,7 @@ TEST (HostLifecycle, PreparingAgainMidSessionLeavesNoTraceOfTheOldSettings)
             rig.process (n);
             fresh.process (n);
 
-            for (int ch = 0; ch < 2; ++ch)
+            for (int ch = 0; ch < step.mainChannels; ++ch)
                 for (int i = 0; i < n; ++i)
                     largestDifference = std::max (largestDifference, std::abs (rig.mainChannel (ch)[i] - fresh.mainChannel (ch)[i]));
 
@@ -168,10 +188,6 @@ TEST (HostLifecycle, StatesLoadedWhileAudioRunsOnAnotherThread)
                            {
                                const auto n = 64 + random.nextInt (960);
                                fillPlucks (rig, done, n);
-
-                               for (int ch = 0; ch < 2; ++ch)
-                                   for (int i = 0; i < n; ++i)
-                                       rig.sidechainChannel (ch)[i] = 0.2f * (random.nextFloat() - 0.5f);
 
                                {
                                    const juce::ScopedLock lock (rig.processor->getCallbackLock());

@@ -108,13 +108,26 @@ struct HostRig
         : mainChannels (mainChannelCount)
         , sidechainChannels (sidechainChannelCount)
     {
-        processor->setBusesLayout (hostLayout (mainChannels, sidechainChannels));
+        setLayout (mainChannels, sidechainChannels);
         processor->setPlayHead (&playHead);
         buffer.setSize (mainChannels + sidechainChannels, capacity);
         buffer.clear();
     }
 
     ~HostRig() { processor->setPlayHead (nullptr); }
+
+    // A host changes the bus layout only while stopped, then prepares again.
+    bool setLayout (int mainChannelCount, int sidechainChannelCount)
+    {
+        if (!processor->setBusesLayout (hostLayout (mainChannelCount, sidechainChannelCount)))
+            return false;
+
+        mainChannels = mainChannelCount;
+        sidechainChannels = sidechainChannelCount;
+        buffer.setSize (mainChannels + sidechainChannels, buffer.getNumSamples());
+        buffer.clear();
+        return true;
+    }
 
     void prepare (double rate, int blockSize)
     {
