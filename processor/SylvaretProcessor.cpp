@@ -4,6 +4,8 @@
 #include "processor/HostState.h"
 #include "processor/ParameterLayout.h"
 
+#include <cmath>
+
 SylvaretProcessor::SylvaretProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -93,6 +95,15 @@ bool SylvaretProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     return true;
 }
 
+// A NaN or an infinity from upstream would otherwise settle in every filter, line and meter it
+// reaches and stay there for the rest of the session; silence stands in for it.
+static void replaceNonFinite (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (!std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+}
+
 static float blockPeak (const float* samples, int numSamples) noexcept
 {
     const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
@@ -122,10 +133,16 @@ void SylvaretProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
         if (scUsed > 0)
         {
+            for (int ch = 0; ch < scUsed; ++ch)
+                replaceNonFinite (scBus.getWritePointer (ch), n);
+
             sidechain[0] = scBus.getReadPointer (0);
             sidechain[1] = scBus.getReadPointer (scUsed > 1 ? 1 : 0);
         }
     }
+
+    for (int ch = 0; ch < used; ++ch)
+        replaceNonFinite (mainBus.getWritePointer (ch), n);
 
     auto blockIn = 0.0f;
     for (int ch = 0; ch < used; ++ch)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -327,4 +328,57 @@ TEST (FactorySoak, EveryProgramLoadedWhileAudioPlays)
     EXPECT_EQ (badBlocks.load(), 0);
     EXPECT_EQ (allocations.load(), 0u);
     EXPECT_GT (loudest.load(), 0.01f);
+}
+
+// One bad sample from upstream (a NaN or an infinity, on the main input or the sidechain)
+// must not leave the plug-in silent or broken for the rest of the session.
+TEST (InputSoak, ANonFiniteSampleDoesNotStick)
+{
+    const float badValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+
+    for (const auto kind : {kindEq, kindHarmonics, kindTransient, kindSaturation, kindWidth, kindDelay, kindReverb})
+    {
+        for (const auto bad : badValues)
+        {
+            for (const auto onSidechain : {false, true})
+            {
+                SCOPED_TRACE ("kind " + juce::String (kind) + ", " + juce::String (bad) + (onSidechain ? " on the sidechain" : " on the input"));
+
+                HostRig rig (2, 2);
+                auto& processor = *rig.processor;
+                setParameter (processor, "b0on", 1.0f);
+                setParameter (processor, "b0kind", (float)kind);
+                setParameter (processor, "b0gain", 9.0f);
+                setParameter (processor, "b0dyn", -6.0f);
+                setParameter (processor, "b0sc", 1.0f);
+                setParameter (processor, "resoOn", 1.0f);
+                setParameter (processor, "autoGain", 1.0f);
+                processor.handleUpdateNowIfNeeded();
+                rig.prepare (48000.0, 512);
+
+                juce::Random random (2);
+                auto lastBlockPeak = 0.0f;
+
+                for (int block = 0; block < 60; ++block)
+                {
+                    for (int ch = 0; ch < 4; ++ch)
+                        for (int i = 0; i < 512; ++i)
+                            rig.buffer.setSample (ch, i, 0.2f * (random.nextFloat() - 0.5f));
+
+                    if (block == 10)
+                        rig.buffer.setSample (onSidechain ? 2 : 0, 100, bad);
+
+                    rig.clearFindings();
+                    rig.process (512);
+                    ASSERT_EQ (rig.nonFiniteBlocks, 0) << "block " << block;
+                    lastBlockPeak = rig.largestPeak;
+                }
+
+                EXPECT_GT (lastBlockPeak, 0.01f);
+                EXPECT_TRUE (std::isfinite (processor.inputPeak.load()));
+                EXPECT_TRUE (std::isfinite (processor.outputPeak.load()));
+            }
+        }
+    }
 }
