@@ -251,11 +251,17 @@ INSTANTIATE_TEST_SUITE_P (HostSettings, SoakTest,
 
 // Every factory program loaded in turn from the message thread while the audio thread plays
 // through it, so blocks also see programs half-way loaded.
-TEST (FactorySoak, EveryProgramLoadedWhileAudioPlays)
+class FactorySoak : public ::testing::TestWithParam<SoakCase>
 {
-    HostRig rig (2, 2);
+};
+
+TEST_P (FactorySoak, EveryProgramLoadedWhileAudioPlays)
+{
+    const auto& c = GetParam();
+    const auto rate = c.sampleRate;
+    HostRig rig (c.mainChannels, c.sidechainChannels);
     auto& processor = *rig.processor;
-    rig.prepare (48000.0, 512);
+    rig.prepare (rate, 512);
     rig.playHead.playing = true;
     rig.playHead.bpm = 124.0;
 
@@ -277,23 +283,30 @@ TEST (FactorySoak, EveryProgramLoadedWhileAudioPlays)
                            {
                                const auto n = random.nextInt (10) == 0 ? 1 + random.nextInt (2048) : 512;
 
-                               for (int ch = 0; ch < 2; ++ch)
+                               for (int ch = 0; ch < rig.mainChannels; ++ch)
                                {
-                                   auto left = tone;
-                                   left.fill (rig.mainChannel (ch), n, 48000.0, random);
+                                   auto signal = tone;
+                                   signal.fill (rig.mainChannel (ch), n, rate, random);
 
-                                   if (ch == 1)
-                                       tone = left;
+                                   if (ch == rig.mainChannels - 1)
+                                       tone = signal;
 
                                    // Notes with an attack every quarter second, over a little noise.
                                    for (int i = 0; i < n; ++i)
                                    {
-                                       const auto sinceNote = std::fmod ((double)(done + i) / 48000.0, 0.25);
+                                       const auto sinceNote = std::fmod ((double)(done + i) / rate, 0.25);
                                        rig.mainChannel (ch)[i] = rig.mainChannel (ch)[i] * (float)std::exp (-sinceNote * 8.0)
                                                                  + 0.02f * (random.nextFloat() - 0.5f);
-                                       rig.sidechainChannel (ch)[i] = 0.3f * (float)std::exp (-sinceNote * 30.0) * (random.nextFloat() - 0.5f);
                                    }
                                }
+
+                               // A key on the sidechain with every note.
+                               for (int ch = 0; ch < rig.sidechainChannels; ++ch)
+                                   for (int i = 0; i < n; ++i)
+                                   {
+                                       const auto sinceNote = std::fmod ((double)(done + i) / rate, 0.25);
+                                       rig.sidechainChannel (ch)[i] = 0.3f * (float)std::exp (-sinceNote * 30.0) * (random.nextFloat() - 0.5f);
+                                   }
 
                                {
                                    const juce::ScopedLock lock (processor.getCallbackLock());
@@ -317,7 +330,7 @@ TEST (FactorySoak, EveryProgramLoadedWhileAudioPlays)
         processor.setCurrentProgram (program);
 
         // A quarter of a second of each sound, with the message thread's updates in between.
-        const auto target = blocks.load() + 24;
+        const auto target = blocks.load() + (int)(0.25 * rate / 512.0) + 1;
         while (blocks.load() < target)
             pumpMessages (1);
     }
@@ -329,6 +342,10 @@ TEST (FactorySoak, EveryProgramLoadedWhileAudioPlays)
     EXPECT_EQ (allocations.load(), 0u);
     EXPECT_GT (loudest.load(), 0.01f);
 }
+
+INSTANTIATE_TEST_SUITE_P (HostSettings, FactorySoak,
+                          ::testing::Values (SoakCase{48000.0, 2, 2}, SoakCase{44100.0, 1, 0}, SoakCase{96000.0, 2, 1}),
+                          caseName);
 
 // One bad sample from upstream (a NaN or an infinity, on the main input or the sidechain)
 // must not leave the plug-in silent or broken for the rest of the session.
