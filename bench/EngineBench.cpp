@@ -1,3 +1,4 @@
+#include "bench/BenchHelpers.h"
 #include "engine/BandEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,6 @@ static void BM_EngineBlockDefaults (benchmark::State& state)
         engine->process (buffer.getArrayOfWritePointers(), 2, 512, nullptr, 0, params, {});
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed (state.iterations() * 512);
+    reportRealTimeFactor (state, 512, 48000.0);
 }
 BENCHMARK (BM_EngineBlockDefaults);

@@ -2,20 +2,30 @@
 
 #include "processor/SylvaretProcessor.h"
 
-SylvaretEditor::SylvaretEditor (SylvaretProcessor& processor)
-    : AudioProcessorEditor (processor)
-    , sylvaret (processor)
+SylvaretEditor::SylvaretEditor (SylvaretProcessor& p)
+    : AudioProcessorEditor (p)
+    , mainView (p)
 {
-    setSize (1180, 720);
+    addAndMakeVisible (mainView, -1);
+
+    setResizable (true, true);
+    setResizeLimits (826, 504, 2360, 1440);
+
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio ((double)designWidth / (double)designHeight);
+
+    setSize (designWidth, designHeight);
 }
 
 SylvaretEditor::~SylvaretEditor() = default;
 
 void SylvaretEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff101216));
+    g.fillAll (juce::Colour (0xff0a0d12));
 }
 
 void SylvaretEditor::resized()
 {
+    // The main view is laid out once in design units; only its transform follows the window.
+    mainView.setTransform (juce::AffineTransform::scale ((float)getWidth() / (float)designWidth));
 }

@@ -1,4 +1,5 @@
 #include "engine/BandEngine.h"
+#include "engine/Saturation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,8 @@ BandEngine::BandEngine()
         p.width = 1.0f;
         p.freezeMode = 0.0f;
     }
+
+    fillFundamentalGainTable (fundamentalGainTable);
 }
 
 void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality)
@@ -67,8 +70,7 @@ void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality
     for (auto& line : preDelayLines)
         line.assign ((size_t)preDelayLength, 0.0f);
 
-    for (auto& reverb : reverbs)
-        reverb.setSampleRate (fs);
+    prepareReverbSlots();
 
     quality = juce::jlimit (0, 2, newQuality);
 
@@ -97,15 +99,8 @@ void BandEngine::setQuality (int newQuality)
 
 void BandEngine::reset() noexcept
 {
-    for (auto& band : bands)
-    {
-        auto oversampler = std::move (band.oversampler);
-        band = BandState();
-        band.oversampler = std::move (oversampler);
-
-        if (band.oversampler != nullptr)
-            band.oversampler->reset();
-    }
+    for (int b = 0; b < numBands; ++b)
+        resetBand (b);
 
     pitchDetector.reset();
     resonanceSuppressor.reset();
@@ -185,23 +180,4 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
     }
 
     beatClock = pos;
-}
-
-void BandEngine::processChunk (float* left, float* right, int, int numSamples,
-                               const float*, const float*, int,
-                               const EngineParams&, double, double) noexcept
-{
-    auto* dryL = dryChunk.getWritePointer (0);
-    auto* dryR = dryChunk.getWritePointer (1);
-    auto* inMono = blockInputMono.data() + chunkOffset;
-    auto* layerMono = blockLayerMono.data() + chunkOffset;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        dryL[i] = left[i];
-        dryR[i] = right[i];
-        chunkMono[(size_t)i] = (left[i] + right[i]) * 0.5f;
-        inMono[i] = chunkMono[(size_t)i];
-        layerMono[i] = 0.0f;
-    }
 }

@@ -53,7 +53,7 @@ public:
     std::array<BandState, numBands> bands;
 
     // Fundamental amplitude that each saturation character gives a sine of drive 0..6.
-    float fundamentalGainTable[6][64]{};
+    float fundamentalGainTable[numCharacters][fundamentalGainPoints]{};
 
     PitchDetector pitchDetector;
     ResonanceSuppressor resonanceSuppressor;
@@ -90,7 +90,8 @@ public:
     int delayLength = 0;
     int delayWritePos[numDelaySlots]{};
     int delaySlotBand[numDelaySlots]{-1, -1, -1, -1};
-    float delayTimeSmoothed[numDelaySlots]{};
+    // In double: a float glide toward a 3-second delay stalls up to 15 samples short.
+    double delayTimeSmoothed[numDelaySlots]{};
 
     std::array<juce::Reverb, numReverbSlots> reverbs;
     std::array<juce::Reverb::Parameters, numReverbSlots> reverbParams;
@@ -133,9 +134,101 @@ public:
     LayerMeterState layerMeterState;
 
 private:
+    // What one chunk works out before its sub-blocks, read by every later step of the chunk.
+    struct ChunkContext
+    {
+        float* left = nullptr;
+        float* right = nullptr; // equals left for mono input
+        int numChannels = 1;
+        int numSamples = 0;
+        const float* sidechainLeft = nullptr; // null without an active sidechain
+        const float* sidechainRight = nullptr;
+        double ppq = 0.0;
+        double bpm = 120.0;
+
+        int soloBand = -1; // a soloed band that is on, else -1
+        bool trackingValid = false;
+
+        double motionBeats = 1.0; // length of the motion pattern
+        double stepBeats = 1.0 / numSteps;
+        double stepSeconds = 0.0;
+
+        int delaySlot[numBands]{};  // -1 for none
+        int reverbSlot[numBands]{}; // -1 for none
+        bool harmonicsActive[numBands]{};
+
+        // Band chain coefficients that hold for the whole chunk; the transient ones are for
+        // full-length sub-blocks.
+        float detectorAttack[numBands]{};
+        float detectorRelease[numBands]{};
+        float transientRise[numBands]{};
+        float transientFall[numBands]{};
+        float fastRise = 0.0f;
+        float fastFall = 0.0f;
+        float slowRise = 0.0f;
+        float slowFall = 0.0f;
+
+        bool isStereo() const noexcept { return numChannels >= 2; }
+    };
+
+    // Coefficients of one sub-block length, shared by all bands of the sub-block.
+    struct SubBlockCoefficients
+    {
+        int length = 0;
+        float smoothing = 0.0f;         // parameter smoothing, 20 ms
+        float trackingSmoothing = 0.0f; // parameter smoothing of a band that follows the note, 6 ms
+        float motion = 0.0f;            // c: motion smoothing
+        float punchSlow = 0.0f;         // 350 ms level average of Punch mode
+        float punchMean = 0.0f;         // 600 ms gain average of Punch mode
+    };
+
+    // One band's working values in the current sub-block, handed to the stages that run
+    // inside the band step.
+    struct BandStepContext
+    {
+        int band = 0;
+        int start = 0;             // first sample of the sub-block in the chunk
+        int length = 0;            // 1..16
+        float frequency = 1000.0f; // F: the smoothed (or note-following) frequency
+        float motion = 1.0f;       // m: this sub-block's motion multiplier
+        float previousMotion = 1.0f;
+        float gainDb = 0.0f; // G: the gain the band's kind gives
+        float levelDb = -180.0f;
+    };
+
     void processChunk (float* left, float* right, int numChannels, int numSamples,
                        const float* sidechainLeft, const float* sidechainRight, int numSidechainChannels,
                        const EngineParams& params, double ppqPosition, double bpm) noexcept;
+
+    void beginChunk (ChunkContext& chunk, const EngineParams& params) noexcept;
+    SubBlockCoefficients makeSubBlockCoefficients (const ChunkContext& chunk, const EngineParams& params, int length) const noexcept;
+    void processBandStep (ChunkContext& chunk, const EngineParams& params, int band, int start,
+                          const SubBlockCoefficients& coeffs, int motionStepIndex) noexcept;
+    void processBandFilter (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step,
+                            int filterType, int placement) noexcept;
+    void processHaas (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step) noexcept;
+    void processHarmonicCutBells (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step) noexcept;
+    void resetBand (int band) noexcept;
+
+    // Later stages of the chunk, in the order the chunk runs them.
+    // Before the sub-blocks: hand the delay and reverb slots to the bands and push reverb settings.
+    void assignDelayReverbSlots (ChunkContext& chunk, const EngineParams& params) noexcept;
+
+    // Inside a band step, after Haas: a Delay or Reverb band's echo or reverb.
+    void processDelayReverbSlots (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step) noexcept;
+    void processDelaySlot (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step, int slot) noexcept;
+    void processReverbSlot (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step, int slot) noexcept;
+    void prepareReverbSlots();
+
+    // Inside a band step, last: the harmonic amount, drive ramp and band split.
+    void processHarmonicSplit (ChunkContext& chunk, const EngineParams& params, const BandStepContext& step) noexcept;
+
+    // After the sub-blocks: oversampled harmonic generation into harmonicsBus and its meters.
+    void processHarmonics (const ChunkContext& chunk, const EngineParams& params) noexcept;
+
+    // After the harmonics: pitch follow, the harmonics bus, the resonance suppressor, latency
+    // alignment and the output stage.
+    void processOutputStage (const ChunkContext& chunk, const EngineParams& params) noexcept;
 
     void buildOversampler (BandState& band);
 

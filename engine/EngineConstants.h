@@ -12,11 +12,28 @@ inline constexpr int numReverbSlots = 4;
 inline constexpr int numResonanceBands = 128;
 inline constexpr int numReferencePoints = 256;
 inline constexpr int analyserFifoSize = 32768;
+inline constexpr int analyserFftOrder = 13;
 
 // The engine never runs more than this many samples at once (the oversamplers are prepared
 // for it), and smooths and redesigns its filters once per sub-block.
 inline constexpr int maxChunkSize = 512;
 inline constexpr int subBlockSize = 16;
+
+// Band filters: up to four sections plus a first-order stage; harmonic-cut bells cover
+// harmonics 2..6.
+inline constexpr int numFilterTypes = 8;
+inline constexpr int numFilterSlopes = 6;
+inline constexpr int maxFilterSections = 4;
+inline constexpr int bellBankSize = 5;
+inline constexpr int numHarmonicWeights = 5;
+
+// Harmonic generation: five Harmonics flavours, six saturation characters, and the
+// fundamental-gain table's points per character over drives 0..6.
+inline constexpr int numFlavours = 5;
+inline constexpr int numCharacters = 6;
+inline constexpr int fundamentalGainPoints = 64;
+// A channel's Hilbert pair: four states for each of eight all-pass sections, plus one delay.
+inline constexpr int hilbertStateSize = 33;
 
 // Band kinds, the values of a band's "kind" parameter.
 enum BandKind

@@ -1,6 +1,7 @@
 #include "processor/SylvaretProcessor.h"
 
 #include "editor/SylvaretEditor.h"
+#include "processor/HostState.h"
 #include "processor/ParameterLayout.h"
 
 SylvaretProcessor::SylvaretProcessor()
@@ -8,7 +9,7 @@ SylvaretProcessor::SylvaretProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false))
-    , parameters (*this, &undoManager, "SYLVARET", createParameterLayout())
+    , parameters (*this, &undoManager, stateTreeType, createParameterLayout())
 {
     for (int b = 0; b < numBands; ++b)
         for (int s = 0; s < bandParamCount; ++s)
@@ -32,6 +33,13 @@ SylvaretProcessor::SylvaretProcessor()
     state.setProperty ("anaSpeed", 1, nullptr);
     state.setProperty ("anaTilt", 4.5, nullptr);
     state.setProperty ("tooltips", true, nullptr);
+
+    loadSettings();
+
+    // A new instance has nothing to undo: the quality the settings chose must not become the
+    // first step of its history.
+    parameters.copyState();
+    undoManager.clearUndoHistory();
 }
 
 SylvaretProcessor::~SylvaretProcessor()
@@ -56,6 +64,10 @@ void SylvaretProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     engine.prepare (sampleRate, maxBlockSize, currentQuality);
 
     monoBuffer.assign ((size_t)std::max (8192, maxBlockSize), 0.0f);
+
+    // The message thread's capture step reads this frame: size it once, never again under it.
+    if ((int)analysisFrame.size() != analyser.size)
+        analysisFrame.assign ((size_t)analyser.size, 0.0f);
 
     setLatencySamples (latencyForCurrentSettings());
 }
@@ -285,38 +297,6 @@ void SylvaretProcessor::handleAsyncUpdate()
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);
-}
-
-int SylvaretProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int SylvaretProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
-
-void SylvaretProcessor::setCurrentProgram (int)
-{
-}
-
-const juce::String SylvaretProcessor::getProgramName (int)
-{
-    return "INIT";
-}
-
-void SylvaretProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (const auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()

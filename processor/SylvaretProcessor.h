@@ -2,10 +2,14 @@
 
 #include "engine/BandEngine.h"
 #include "processor/AnalyserFifo.h"
+#include "processor/MatchReference.h"
+#include "processor/SpectrumAnalyser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 class SylvaretProcessor final : public juce::AudioProcessor,
@@ -48,6 +52,44 @@ public:
     // The latency the host hears about: the suppressor's FFT while it runs, else none.
     int latencyForCurrentSettings() const;
 
+    // Parameter access and the bands' own step patterns.
+    float getParameterValue (const juce::String& parameterId) const;
+    int findFreeBand() const;
+    float getStep (int band, int step) const;
+    void setStep (int band, int step, float value);
+    void clearSteps (int band);
+    void loadStepsFromState();
+
+    // A/B slots and the conversion of states saved by the earlier band layout.
+    void selectAbSlot (int slot);
+    void copyToOtherSlot();
+    void migrateLegacyState();
+
+    // Loads a factory program (index clamped to the table) over the current settings.
+    void loadFactoryPreset (int index);
+
+    // The per-user settings file and user preset files.
+    void saveSettings();
+    void loadSettings();
+    void resetSettings();
+    bool saveUserPreset (const juce::File& file);
+    bool loadUserPreset (const juce::File& file);
+    static juce::File presetsFolder();
+
+    // The match-EQ reference, the captures of this track and of the sidechain, and the fit.
+    void loadReferenceFile (const juce::File& file);
+    void updateReferenceAndCapture();
+    bool takeReferenceFromSidechain();
+    void saveCapturedReference();
+    bool loadCapturedReference();
+    int applyMatch (int maxBands, float amount);
+    double getCapturedSeconds() const;
+
+    std::array<float, numReferencePoints> matchReference{};
+    std::array<float, numReferencePoints> capturedSpectrum{};
+    bool hasMatchReference = false;
+    std::atomic<bool> referenceLoading{false};
+
     juce::UndoManager undoManager{30000, 30};
     juce::AudioProcessorValueTreeState parameters;
     BandEngine engine;
@@ -58,6 +100,9 @@ public:
     std::atomic<int> soloBand{-1};
     std::atomic<bool> sidechainActive{false};
 
+    SpectrumAnalyser analyser{analyserFftOrder};
+    std::array<std::array<float, numReferencePoints>, 2> captureSpectra{};
+
     EngineParams engineParams;
     std::atomic<float> bandSteps[numBands][numSteps]{};
     std::atomic<bool> ownPattern[numBands]{};
@@ -67,12 +112,25 @@ public:
     std::atomic<float>* motionStepValues[numSteps]{};
 
     juce::ValueTree abSlots[2];
-    int activeSlot = 0;
+    std::atomic<int> activeSlot{0};
     int currentProgram = 0;
     int currentQuality = 1;
     double sampleRate = 48000.0;
     int maxBlockSize = 512;
     std::vector<float> monoBuffer;
+    std::vector<float> analysisFrame;
+    PowerAccumulator capture, sidechainCapture;
+    std::int64_t lastPreTotal = 0, lastSidechainTotal = 0;
+    double capturedSeconds = 0.0;
+    std::array<float, numReferencePoints> pendingReference{};
+    std::atomic<bool> pendingReady{false};
+    juce::String pendingName;
+    juce::CriticalSection referenceLock;
+
+    // Guards the A/B trees, the current program and the reference while a state is saved or
+    // loaded: a host may save from another thread while the editor switches slots. Never taken
+    // on the audio thread.
+    juce::CriticalSection stateLock;
 
     juce::ThreadPool workerPool{1};
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs from Debian's packages, then configures and builds everything:
-# the Linux bundle with its tests, then the Windows bundle (scripts/build-windows.sh).
+# Installs what the build needs from Debian's packages, builds everything in Release (the Linux
+# bundle with its tests, then the Windows bundle through scripts/build-windows.sh) and installs
+# the Linux bundle into ~/.vst3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,3 +49,12 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build
 ./scripts/build-windows.sh
+
+# Linux hosts look for VST3 bundles in ~/.vst3; CI has no use for the copy.
+if [ -z "${CI:-}" ]; then
+    bundle="build/Sylvaret_artefacts/Release/VST3/Tessvale SYLVARET.vst3"
+    mkdir -p "$HOME/.vst3"
+    rm -rf "$HOME/.vst3/Tessvale SYLVARET.vst3"
+    cp -R "$bundle" "$HOME/.vst3/"
+    echo "Installed $HOME/.vst3/Tessvale SYLVARET.vst3"
+fi

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs the whole test suite under a virtual display (the editor tests open windows). With the
-# cross toolchain and Wine installed it first brings the Windows build up to date, and then
-# the Wine tests of the Windows bundle must run, not skip.
+# Builds what changed, then runs the whole test suite under a virtual display (the editor tests
+# open windows). With the cross toolchain and Wine installed it brings the Windows build up to
+# date too, and then the Wine tests of the Windows bundle must run, not skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build
 
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
     ./scripts/build-windows.sh

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "editor/MotionEditor.h"
+#include "editor/NodePanel.h"
+#include "engine/EngineConstants.h"
+#include "engine/FilterDesign.h"
+#include "processor/SpectrumAnalyser.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+class AnalyserFifo;
+class SylvaretProcessor;
+
+namespace ui
+{
+class Look;
+
+// The large display: a log-frequency plot with the analyser of the running track, the
+// bands' response curves (each and summed) and the resonance suppressor's cuts and lifts.
+class SpectrumView final : public juce::Component
+{
+public:
+    SpectrumView (SylvaretProcessor& processor, Look& look);
+    ~SpectrumView() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Once per display frame: analyse the shown rings and repaint.
+    void tick (double dtSeconds);
+
+    // Selection and page; the main view drives these from its keys and tabs.
+    void selectBand (int band);
+    void setSelection (const juce::Array<int>& bands);
+    void selectAll();
+    void setMode (int page);
+    void deleteBand (int band);
+    void deleteSelectedBands();
+
+    // Coordinate mappings, in the view's own units.
+    float frequencyToX (float hz) const;
+    float xToFrequency (float x) const;
+    float displayRange() const;
+    float gainToY (float db) const;
+    float yToGain (float y) const;
+    float analyserDbToY (float db) const;
+
+    bool isBandShown (int band) const;
+    int bandKind (int band) const;
+    bool isBandBypassed (int band) const;
+    bool isHarmonicCut (int band) const;
+    juce::Point<float> nodePosition (int band) const;
+    juce::Point<float> sustainHandlePosition (int band) const;
+    juce::Rectangle<float> hoverCardBounds (int band) const;
+
+    FilterDesign bandFilter (int band, bool live) const;
+    const std::vector<float>& bandCurve (int band, bool live);
+    void updateWarpedFrequencies();
+
+    struct AnalyserCurve
+    {
+        std::vector<float> display;
+        std::vector<float> raw;
+        bool valid = false;
+    };
+
+    struct CurveCacheEntry
+    {
+        FilterDesign key;
+        std::vector<float> curve;
+        bool valid = false;
+    };
+
+    juce::Path analyserPath (const AnalyserCurve& curve, bool closed) const;
+    void drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& curve, juce::Colour stroke,
+                            juce::Colour fill, float thickness) const;
+    juce::Path responsePath (const std::vector<float>& values, bool closed) const;
+
+    bool freeze = false;
+    std::function<void (const juce::String&)> onStatus;
+    std::function<void (int)> onSelectionChanged;
+    std::function<void (int)> onRequestTab;
+
+    NodePanel nodePanel;
+    MotionPanel motionPanel;
+
+    SylvaretProcessor& processor;
+    Look& look;
+
+    juce::Rectangle<float> plotArea;
+    SpectrumAnalyser analyser{13};
+    std::vector<float> analysisFrame;
+    std::vector<float> displayFrequencies;
+    std::vector<float> warpedFrequencies;
+    AnalyserCurve inputCurve, outputCurve, sidechainCurve, layerCurve, frozenCurve;
+    CurveCacheEntry curveCache[2 * numBands];
+
+    int cardBand = -1;
+    int hoverNode = -1;
+    int dragBand = -1;
+    int dragMode = 0;
+    int hoverCardBand = -1;
+    int mode = 0;
+    float dragStartSustain = 0.0f;
+    juce::Point<float> dragStart;
+    double lastAddTime = 0.0;
+    int lastAddedBand = -1;
+    juce::Point<float> lastAddPosition;
+    int numPoints = 0;
+    double warpedSampleRate = 0.0;
+    juce::Array<int> selection;
+    juce::Rectangle<float> marquee;
+    float dragStartValues[3 * numBands]{};
+    std::vector<float> harmonicCutCurves[2];
+
+private:
+    void analyse (const AnalyserFifo& ring, AnalyserCurve& curve, double dt);
+    float param (int band, const char* suffix) const;
+    float param (const char* id) const;
+    juce::var stateProperty (const juce::Identifier& name, const juce::var& fallback) const;
+    float bandFrequency (int band, bool live) const;
+    std::vector<float> resonanceValues() const;
+
+    void paintGrid (juce::Graphics& g) const;
+    void paintAnalyser (juce::Graphics& g) const;
+    void paintOtherKindSum (juce::Graphics& g);
+    void paintResonanceOverlay (juce::Graphics& g, const std::vector<float>& values) const;
+    void paintResonancePage (juce::Graphics& g, const std::vector<float>& values) const;
+    void paintBandCurves (juce::Graphics& g);
+    void paintPitchFollow (juce::Graphics& g) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
+};
+} // namespace ui

@@ -1,0 +1,705 @@
+// The band chain: the opening of every chunk and the 24 bands in series, sub-block by
+// sub-block. The later stages of the chunk hook in through the members declared beside these.
+
+#include "engine/BandEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Damping of the fixed second-order low, high and band responses of the chain.
+constexpr float butterworthK = 1.4142271f;
+
+constexpr double motionLengthBeats[] = {1.0, 2.0, 4.0, 8.0, 16.0};
+
+enum Placement
+{
+    placeStereo = 0,
+    placeMid = 1,
+    placeSide = 2,
+    placeLeft = 3,
+    placeRight = 4
+};
+
+enum TransientMode
+{
+    transientShape = 0,
+    transientPunch = 1
+};
+
+enum Target
+{
+    targetAll = 0,
+    targetAttack = 1,
+    targetSustain = 2
+};
+
+// Written so that NaN falls to the lower bound.
+float holdIn (float x, float lo, float hi) noexcept
+{
+    if (!(x >= lo))
+        return lo;
+
+    return std::min (x, hi);
+}
+
+// One-pole step toward a target over len samples with time constant T seconds.
+float blockSmoothing (int length, double seconds, double sampleRate) noexcept
+{
+    if (!(seconds > 0.0))
+        return 1.0f;
+
+    return (float)(1.0 - std::exp (-(double)length / (seconds * sampleRate)));
+}
+
+float levelToDb (float level) noexcept
+{
+    return 20.0f * std::log10 (std::max (level, 1.0e-9f));
+}
+
+SvfSection lowPassResponse (float g) noexcept
+{
+    return {g, butterworthK, 0.0f, 0.0f, 1.0f};
+}
+
+SvfSection highPassResponse (float g) noexcept
+{
+    return {g, butterworthK, 1.0f, -butterworthK, -1.0f};
+}
+
+SvfSection bandPassResponse (float g, float q, float qFloor) noexcept
+{
+    const auto k = 1.0f / std::max (q, qFloor);
+    return {g, k, 0.0f, k, 0.0f};
+}
+
+// The level detector listens to the part of the spectrum the band acts on.
+SvfSection detectorResponse (int type, float g, float q) noexcept
+{
+    switch (type)
+    {
+        case filterLowShelf:
+        case filterLowCut:
+            return lowPassResponse (g);
+
+        case filterHighShelf:
+        case filterHighCut:
+        case filterTilt:
+            return highPassResponse (g);
+
+        default:
+            return bandPassResponse (g, q, 0.5f);
+    }
+}
+
+// Transient and Width bands shape with shelves or a bell only.
+int shapingFilterType (int type) noexcept
+{
+    return (type == filterLowShelf || type == filterHighShelf) ? type : (int)filterBell;
+}
+
+bool eqTypeHasGain (int type) noexcept
+{
+    return type == filterBell || type == filterLowShelf || type == filterHighShelf || type == filterTilt;
+}
+
+// Whether interpolating from one design to the other would give the same coefficients on
+// every sample (a + (b - a) t is exactly a when b equals a).
+bool sameCoefficients (const FilterDesign& a, const FilterDesign& b) noexcept
+{
+    if (a.onePoleG != b.onePoleG || a.outputGain != b.outputGain)
+        return false;
+
+    const auto count = std::clamp (b.sectionCount, 0, maxFilterSections);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& x = a.sections[(size_t)i];
+        const auto& y = b.sections[(size_t)i];
+
+        if (x.g != y.g || x.k != y.k || x.m0 != y.m0 || x.m1 != y.m1 || x.m2 != y.m2)
+            return false;
+    }
+
+    return true;
+}
+
+/** Runs one path of a band (its filter or its bells) over a sub-block, placed on the stereo
+    image: prepareSample (i) sets up sample i, path (channel, x) filters one sample. The
+    placement is resolved once, so each loop is straight per-sample work. */
+template <typename PrepareSample, typename Path>
+void runPlaced (int placement, bool stereo, float* left, float* right, int length,
+                PrepareSample&& prepareSample, Path&& path) noexcept
+{
+    if (!stereo)
+    {
+        // One channel: there is no side signal, and every other placement works on it.
+        if (placement == placeSide)
+            return;
+
+        for (int i = 0; i < length; ++i)
+        {
+            prepareSample (i);
+            left[i] = path (0, left[i]);
+        }
+
+        return;
+    }
+
+    switch (placement)
+    {
+        case placeMid:
+            for (int i = 0; i < length; ++i)
+            {
+                prepareSample (i);
+                const auto mid = (left[i] + right[i]) * 0.5f;
+                const auto side = (left[i] - right[i]) * 0.5f;
+                const auto shaped = path (0, mid);
+                left[i] = shaped + side;
+                right[i] = shaped - side;
+            }
+            break;
+
+        case placeSide:
+            for (int i = 0; i < length; ++i)
+            {
+                prepareSample (i);
+                const auto mid = (left[i] + right[i]) * 0.5f;
+                const auto shaped = path (0, (left[i] - right[i]) * 0.5f);
+                left[i] = mid + shaped;
+                right[i] = mid - shaped;
+            }
+            break;
+
+        case placeLeft:
+            for (int i = 0; i < length; ++i)
+            {
+                prepareSample (i);
+                left[i] = path (0, left[i]);
+            }
+            break;
+
+        case placeRight:
+            for (int i = 0; i < length; ++i)
+            {
+                prepareSample (i);
+                right[i] = path (1, right[i]);
+            }
+            break;
+
+        case placeStereo:
+        default:
+            for (int i = 0; i < length; ++i)
+            {
+                prepareSample (i);
+                left[i] = path (0, left[i]);
+                right[i] = path (1, right[i]);
+            }
+            break;
+    }
+}
+
+constexpr auto noPreparation = [] (int) noexcept {};
+} // namespace
+
+//==============================================================================
+void BandEngine::processChunk (float* left, float* right, int numChannels, int numSamples,
+                               const float* sidechainLeft, const float* sidechainRight, int,
+                               const EngineParams& params, double ppqPosition, double bpm) noexcept
+{
+    ChunkContext chunk;
+    chunk.left = left;
+    chunk.right = right;
+    chunk.numChannels = numChannels;
+    chunk.numSamples = numSamples;
+    chunk.sidechainLeft = sidechainLeft;
+    chunk.sidechainRight = sidechainLeft != nullptr ? sidechainRight : nullptr;
+    chunk.ppq = ppqPosition;
+    chunk.bpm = bpm;
+
+    beginChunk (chunk, params);
+    assignDelayReverbSlots (chunk, params);
+
+    const auto fullCoefficients = makeSubBlockCoefficients (chunk, params, subBlockSize);
+    auto shortCoefficients = fullCoefficients;
+
+    for (int start = 0; start < numSamples; start += subBlockSize)
+    {
+        const auto length = std::min (subBlockSize, numSamples - start);
+
+        if (length != subBlockSize)
+            shortCoefficients = makeSubBlockCoefficients (chunk, params, length);
+
+        const auto& coeffs = length == subBlockSize ? fullCoefficients : shortCoefficients;
+
+        // The step comes from the clock itself, so a negative position still lands in 0..15.
+        const auto position = ppqPosition + ((double)start / sampleRate) * bpm / 60.0;
+        const auto phase = std::fmod (std::fmod (position, chunk.motionBeats) + chunk.motionBeats, chunk.motionBeats);
+        const auto stepIndex = std::clamp ((int)(phase / chunk.stepBeats), 0, numSteps - 1);
+
+        motionState += (params.steps[stepIndex] - motionState) * coeffs.motion;
+        motionStep.store (stepIndex);
+        motionValue.store (motionState);
+
+        for (int b = 0; b < numBands; ++b)
+            processBandStep (chunk, params, b, start, coeffs, stepIndex);
+    }
+
+    processHarmonics (chunk, params);
+    processOutputStage (chunk, params);
+}
+
+void BandEngine::beginChunk (ChunkContext& chunk, const EngineParams& params) noexcept
+{
+    const auto n = chunk.numSamples;
+    auto* dryL = dryChunk.getWritePointer (0);
+    auto* dryR = dryChunk.getWritePointer (1);
+    auto* inputMono = blockInputMono.data() + chunkOffset;
+
+    juce::FloatVectorOperations::copy (dryL, chunk.left, n);
+    juce::FloatVectorOperations::copy (dryR, chunk.right, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto mono = (dryL[i] + dryR[i]) * 0.5f;
+        chunkMono[(size_t)i] = mono;
+        inputMono[i] = mono;
+    }
+
+    if (chunk.sidechainLeft != nullptr)
+    {
+        const auto left = juce::FloatVectorOperations::findMinAndMax (chunk.sidechainLeft, n);
+        const auto right = juce::FloatVectorOperations::findMinAndMax (chunk.sidechainRight, n);
+        const auto peak = std::max ({-left.getStart(), left.getEnd(), -right.getStart(), right.getEnd()});
+        sidechainPeakHold = std::max (sidechainPeakHold * 0.97f, peak);
+        sidechainPeak.store (sidechainPeakHold);
+    }
+    else
+    {
+        sidechainPeak.store (0.0f);
+    }
+
+    auto anyBandTracks = false;
+
+    for (const auto& band : params.bands)
+        anyBandTracks = anyBandTracks || (band.on && band.track != 0);
+
+    if ((params.pfOn && params.layerOn && params.pfAmount > 0.0f) || anyBandTracks)
+    {
+        pitchDetector.push (chunkMono.data(), n);
+        pitchHz.store (pitchDetector.pitch);
+        pitchConfidence.store (pitchDetector.confidence);
+    }
+
+    chunk.trackingValid = pitchDetector.pitch > 0.0f && pitchDetector.confidence > 0.3f;
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clear (harmonicsBus.getWritePointer (ch), n);
+
+    chunk.soloBand = (params.soloBand >= 0 && params.soloBand < numBands && params.bands[params.soloBand].on)
+                         ? params.soloBand
+                         : -1;
+
+    chunk.motionBeats = motionLengthBeats[std::clamp (params.motRate, 0, 4)];
+    chunk.stepBeats = chunk.motionBeats / numSteps;
+    chunk.stepSeconds = chunk.stepBeats * 60.0 / chunk.bpm;
+
+    std::fill (std::begin (chunk.delaySlot), std::end (chunk.delaySlot), -1);
+    std::fill (std::begin (chunk.reverbSlot), std::end (chunk.reverbSlot), -1);
+    std::fill (std::begin (chunk.harmonicsActive), std::end (chunk.harmonicsActive), false);
+
+    // Time constants that hold for the chunk are turned into coefficients once, here.
+    chunk.fastRise = msToCoeff (0.3f, sampleRate);
+    chunk.fastFall = msToCoeff (25.0f, sampleRate);
+    chunk.slowRise = msToCoeff (12.0f, sampleRate);
+    chunk.slowFall = msToCoeff (180.0f, sampleRate);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& p = params.bands[b];
+
+        if (!p.on || p.byp)
+            continue;
+
+        chunk.detectorAttack[b] = msToCoeff (p.att, sampleRate);
+        chunk.detectorRelease[b] = msToCoeff (p.rel, sampleRate);
+        chunk.transientRise[b] = blockSmoothing (subBlockSize, p.tatk * 0.001, sampleRate);
+        chunk.transientFall[b] = blockSmoothing (subBlockSize, p.tdec * 0.001, sampleRate);
+    }
+}
+
+BandEngine::SubBlockCoefficients BandEngine::makeSubBlockCoefficients (const ChunkContext& chunk, const EngineParams& params,
+                                                                       int length) const noexcept
+{
+    SubBlockCoefficients c;
+    c.length = length;
+    c.smoothing = blockSmoothing (length, 0.02, sampleRate);
+    c.trackingSmoothing = blockSmoothing (length, 0.006, sampleRate);
+    c.motion = blockSmoothing (length, std::max (chunk.stepSeconds * (double)params.motSmooth * 0.5, 0.0005), sampleRate);
+    c.punchSlow = blockSmoothing (length, 0.35, sampleRate);
+    c.punchMean = blockSmoothing (length, 0.6, sampleRate);
+    return c;
+}
+
+//==============================================================================
+void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& params, int b, int start,
+                                  const SubBlockCoefficients& coeffs, int motionStepIndex) noexcept
+{
+    const auto& p = params.bands[b];
+    auto& state = bands[(size_t)b];
+
+    if (!p.on)
+    {
+        if (state.initialised)
+            resetBand (b);
+
+        return;
+    }
+
+    if (p.byp)
+    {
+        // A bypassed band freezes; only its gain reading drops to 0.
+        state.hasDesign = false;
+        bandGainDb[b].store (0.0f);
+        return;
+    }
+
+    const auto fs = sampleRate;
+    const auto length = coeffs.length;
+    const auto tracks = p.track != 0;
+
+    // Parameter targets and smoothing.
+    auto targetHz = p.freq;
+
+    if (tracks && chunk.trackingValid)
+        targetHz = std::clamp ((float)p.track * pitchDetector.pitch, 20.0f, 20000.0f);
+
+    const auto targetLogFreq = std::log (holdIn (targetHz, 10.0f, (float)(0.49 * fs)));
+    const auto patternValue = p.ownPattern ? p.steps[motionStepIndex] : params.steps[motionStepIndex];
+
+    if (!state.initialised)
+    {
+        state.logFreq = targetLogFreq;
+        state.gainDb = p.gain;
+        state.q = p.q;
+        state.harm = p.harm;
+        state.sustain = p.sus;
+        state.motion = patternValue;
+        state.initialised = true;
+    }
+
+    const auto a = tracks ? coeffs.trackingSmoothing : coeffs.smoothing;
+    state.logFreq += (targetLogFreq - state.logFreq) * a;
+    state.gainDb += (p.gain - state.gainDb) * a;
+    state.q += (p.q - state.q) * a;
+    state.harm += (p.harm - state.harm) * a;
+    state.sustain += (p.sus - state.sustain) * a;
+    state.motion += (patternValue - state.motion) * coeffs.motion;
+
+    BandStepContext step;
+    step.band = b;
+    step.start = start;
+    step.length = length;
+    step.frequency = std::exp (state.logFreq);
+
+    // Level detector on the unprocessed input (or the sidechain), mixed to mono by placement.
+    const auto useSidechain = p.sc && chunk.sidechainLeft != nullptr;
+    const auto* sourceL = (useSidechain ? chunk.sidechainLeft : dryChunk.getReadPointer (0)) + start;
+    const auto* sourceR = (useSidechain ? chunk.sidechainRight : dryChunk.getReadPointer (1)) + start;
+
+    // As weights of L and R, so the loop below does not branch on the placement.
+    const auto weightL = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
+    const auto weightR = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
+
+    const auto g = prewarp (step.frequency, fs);
+    const auto detector = detectorResponse (p.type, g, state.q);
+    const auto attack = chunk.detectorAttack[b];
+    const auto release = chunk.detectorRelease[b];
+    auto envelope = state.envelope;
+    auto fast = state.fastEnvelope;
+    auto slow = state.slowEnvelope;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto x = sourceL[i] * weightL + sourceR[i] * weightR;
+        const auto e = std::abs (SvfSection::tick (detector, state.detectorState[0], state.detectorState[1], x));
+        envelope = e + (envelope - e) * (envelope < e ? attack : release);
+        fast = e + (fast - e) * (fast < e ? chunk.fastRise : chunk.fastFall);
+        slow = e + (slow - e) * (slow < e ? chunk.slowRise : chunk.slowFall);
+    }
+
+    state.envelope = envelope;
+    state.fastEnvelope = fast;
+    state.slowEnvelope = slow;
+
+    // Level and transient, once per sub-block.
+    step.levelDb = levelToDb (envelope);
+    const auto d = std::clamp ((levelToDb (fast) - levelToDb (slow) - 1.0f) / 6.0f, 0.0f, 1.0f);
+    const auto rising = d > state.transient;
+    const auto transientCoeff = length == subBlockSize
+                                    ? (rising ? chunk.transientRise[b] : chunk.transientFall[b])
+                                    : blockSmoothing (length, (rising ? p.tatk : p.tdec) * 0.001, fs);
+    state.transient += (d - state.transient) * transientCoeff;
+    const auto t = state.transient;
+
+    // Motion multiplier; the previous one is kept for the harmonic drive ramp.
+    const auto m = 1.0f - (1.0f - state.motion) * p.mot;
+    bandMotion[b].store (m);
+    step.previousMotion = state.lastMotionGain;
+    step.motion = m;
+    state.lastMotionGain = m;
+
+    // Kind dispatch: the filter type and placement each kind uses, and its gain law.
+    auto filterType = -1;
+    auto placement = p.place;
+    auto gain = 0.0f;
+
+    switch (p.kind)
+    {
+        case kindEq:
+            filterType = p.type;
+            gain = eqTypeHasGain (p.type) ? bandGain (state.gainDb, p.dyn, step.levelDb, p.thr, t, m, p.target) : 0.0f;
+            break;
+
+        case kindTransient:
+            filterType = shapingFilterType (p.type);
+
+            if (p.tmode == transientPunch)
+            {
+                if (state.punchSlowLevelDb < -150.0f)
+                    state.punchSlowLevelDb = step.levelDb;
+
+                state.punchSlowLevelDb += (step.levelDb - state.punchSlowLevelDb) * coeffs.punchSlow;
+
+                // Attacks rise by up to the gain; the rest falls by at most the sustain cut,
+                // less while the level sits well below its slow average.
+                const auto excess = std::max (step.levelDb - state.punchSlowLevelDb + 4.0f, 0.0f) * 0.75f;
+                const auto hold = std::max (-state.sustain, 0.0f);
+                const auto u = t * state.gainDb - std::min (excess, hold) * (1.0f - t);
+                const auto weight = std::pow (10.0f, u / 10.0f) * envelope * envelope;
+
+                // Taking away the power-weighted mean keeps the band's average level in place.
+                state.punchWeightedGain += (weight * u - state.punchWeightedGain) * coeffs.punchMean;
+                state.punchWeight += (weight - state.punchWeight) * coeffs.punchMean;
+
+                if (state.punchWeight > 1.0e-12f)
+                    state.punchMeanGain = state.punchWeightedGain / state.punchWeight;
+
+                gain = (u - state.punchMeanGain) * m;
+            }
+            else
+            {
+                gain = ((1.0f - t) * state.sustain + t * state.gainDb) * m;
+            }
+            break;
+
+        case kindWidth:
+            filterType = shapingFilterType (p.type);
+            placement = placeSide;
+            gain = state.gainDb * m;
+            break;
+
+        case kindDelay:
+        case kindReverb:
+            gain = state.gainDb;
+            break;
+
+        default:
+            break;
+    }
+
+    step.gainDb = gain;
+    bandGainDb[b].store (gain);
+    bandFreqHz[b].store (step.frequency);
+    bandTransient[b].store (t);
+    bandLevelDb[b].store (step.levelDb);
+
+    const auto stereo = chunk.isStereo();
+    const auto hasBandFilter = p.kind == kindEq || p.kind == kindTransient || (p.kind == kindWidth && stereo);
+
+    if (hasBandFilter)
+        processBandFilter (chunk, p, step, filterType, placement);
+    else
+        state.hasDesign = false;
+
+    if (p.kind == kindWidth && stereo && p.haas > 0.05f && haasLength > 0)
+        processHaas (chunk, p, step);
+    else
+        state.haasRunning = false;
+
+    if (p.kind == kindDelay || p.kind == kindReverb)
+        processDelayReverbSlots (chunk, p, step);
+
+    if ((p.kind == kindHarmonics || p.kind == kindSaturation) && state.gainDb < -0.05f)
+        processHarmonicCutBells (chunk, p, step);
+
+    processHarmonicSplit (chunk, params, step);
+}
+
+void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step,
+                                    int filterType, int placement) noexcept
+{
+    auto& state = bands[(size_t)step.band];
+    const auto fresh = designFilter (filterType, step.frequency, step.gainDb, state.q, p.slope, sampleRate);
+    const auto continues = state.hasDesign && filterType == state.designType && p.slope == state.designSlope;
+    const auto interpolate = continues && !sameCoefficients (state.design, fresh);
+    auto* left = chunk.left + step.start;
+    auto* right = chunk.right + step.start;
+    const auto stereo = chunk.isStereo();
+
+    if (interpolate)
+    {
+        // The coefficients glide from the previous design so that the last sample of the
+        // sub-block uses the new one exactly.
+        const auto& previous = state.design;
+        const auto count = std::clamp (fresh.sectionCount, 0, maxFilterSections);
+        auto sections = previous.sections;
+        auto onePoleG = previous.onePoleG;
+        auto designGain = previous.outputGain;
+        const FilterRunner runner{fresh, sections, state.filterState, state.onePoleState, onePoleG, designGain};
+
+        float ramp[subBlockSize];
+
+        for (int i = 0; i < step.length; ++i)
+            ramp[i] = (float)(i + 1) / (float)step.length;
+
+        runPlaced (
+            placement, stereo, left, right, step.length,
+            [&] (int i) noexcept
+            {
+                const auto t = ramp[i];
+
+                for (int s = 0; s < count; ++s)
+                    sections[(size_t)s] = lerpSection (previous.sections[(size_t)s], fresh.sections[(size_t)s], t);
+
+                onePoleG = lerp (previous.onePoleG, fresh.onePoleG, t);
+                designGain = lerp (previous.outputGain, fresh.outputGain, t);
+            },
+            [&] (int channel, float x) noexcept
+            { return runner.tick (channel, x); });
+    }
+    else
+    {
+        // Unchanged coefficients run as they are. A new shape (or a first design) starts from
+        // silence rather than from states that belong to another filter.
+        if (!continues)
+        {
+            std::fill (&state.filterState[0][0][0], &state.filterState[0][0][0] + 2 * maxFilterSections * 2, 0.0f);
+            state.onePoleState[0] = 0.0f;
+            state.onePoleState[1] = 0.0f;
+        }
+
+        const FilterRunner runner{fresh, fresh.sections, state.filterState, state.onePoleState, fresh.onePoleG, fresh.outputGain};
+        runPlaced (placement, stereo, left, right, step.length, noPreparation,
+                   [&] (int channel, float x) noexcept
+                   { return runner.tick (channel, x); });
+    }
+
+    state.design = fresh;
+    state.hasDesign = true;
+    state.designType = filterType;
+    state.designSlope = p.slope;
+}
+
+void BandEngine::processHaas (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step) noexcept
+{
+    auto& state = bands[(size_t)step.band];
+    auto* line = haasLines.data() + (size_t)step.band * (size_t)haasLength;
+
+    // A line that was left standing holds audio from the last time the step ran; replaying it
+    // would be heard as a stale echo.
+    if (!state.haasRunning)
+    {
+        std::fill (line, line + haasLength, 0.0f);
+        state.haasFilterState[0] = 0.0f;
+        state.haasFilterState[1] = 0.0f;
+        state.haasRunning = true;
+    }
+
+    const auto g = prewarp (step.frequency, sampleRate);
+    SvfSection filter;
+
+    if (p.type == filterLowShelf)
+        filter = lowPassResponse (g);
+    else if (p.type == filterHighShelf)
+        filter = highPassResponse (g);
+    else
+        filter = bandPassResponse (g, state.q, 0.4f);
+
+    const auto delay = std::clamp ((int)(p.haas * 0.001 * sampleRate), 1, haasLength - 2);
+    const auto amount = std::clamp (step.motion, 0.0f, 1.0f);
+    auto* right = chunk.right + step.start;
+    auto writePos = state.haasWritePos;
+
+    for (int i = 0; i < step.length; ++i)
+    {
+        const auto y = SvfSection::tick (filter, state.haasFilterState[0], state.haasFilterState[1], right[i]);
+        line[writePos] = y;
+
+        auto readPos = writePos - delay;
+
+        if (readPos < 0)
+            readPos += haasLength;
+
+        const auto delayed = line[readPos];
+
+        if (++writePos >= haasLength)
+            writePos = 0;
+
+        right[i] += (delayed - y) * amount;
+    }
+
+    state.haasWritePos = writePos;
+}
+
+void BandEngine::processHarmonicCutBells (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step) noexcept
+{
+    auto& state = bands[(size_t)step.band];
+    auto& bank = state.bellState;
+    const auto weights = harmonicWeights (p.kind, p.hmode, p.character);
+    const auto bellQ = std::clamp (state.q * 4.0f, 2.0f, 16.0f);
+    const auto highest = 0.45 * sampleRate;
+    auto anyOn = false;
+
+    for (int h = 2; h <= 6; ++h)
+    {
+        const auto weight = weights[(size_t)(h - 2)];
+        const auto frequency = (float)h * step.frequency;
+        auto& bell = bank.bells[(size_t)(h - 2)];
+
+        if ((double)frequency > highest || weight < 0.01f)
+        {
+            bell.m0 = -1.0f;
+            continue;
+        }
+
+        bell = designFilter (filterBell, frequency, state.gainDb * 0.6f * weight * step.motion, bellQ, 0, sampleRate).sections[0];
+        anyOn = true;
+    }
+
+    if (!anyOn)
+        return;
+
+    runPlaced (p.place, chunk.isStereo(), chunk.left + step.start, chunk.right + step.start, step.length, noPreparation,
+               [&] (int channel, float x) noexcept
+               { return bank.tick (channel, x); });
+}
+
+void BandEngine::resetBand (int b) noexcept
+{
+    auto& band = bands[(size_t)b];
+    auto oversampler = std::move (band.oversampler);
+    band = BandState();
+    band.oversampler = std::move (oversampler);
+
+    if (band.oversampler != nullptr)
+        band.oversampler->reset();
+
+    // The Haas line belongs to the band state even though it lives in the shared buffer.
+    if (haasLength > 0 && haasLines.size() >= (size_t)(b + 1) * (size_t)haasLength)
+    {
+        auto* line = haasLines.data() + (size_t)b * (size_t)haasLength;
+        std::fill (line, line + haasLength, 0.0f);
+    }
+}

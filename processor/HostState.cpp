@@ -1,0 +1,259 @@
+#include "processor/HostState.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/ReferenceSpectrum.h"
+#include "processor/StepPatterns.h"
+#include "processor/SylvaretProcessor.h"
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+const juce::Identifier abType{"AB"};
+const juce::Identifier emptySlotType{"Empty"};
+const juce::Identifier activeProperty{"active"};
+const juce::Identifier schemaProperty{"schema"};
+const juce::Identifier presetProperty{"preset"};
+const juce::Identifier matchRefProperty{"matchRef"};
+
+// The names JUCE's parameter tree gives its parameter entries.
+const juce::Identifier paramType{"PARAM"};
+const juce::Identifier paramIdProperty{"id"};
+const juce::Identifier paramValueProperty{"value"};
+
+void removeAbChildren (juce::ValueTree& tree)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (abType))
+            tree.removeChild (i, nullptr);
+}
+
+void setPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float plainValue)
+{
+    if (auto* param = parameters.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+void setDefaultValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
+{
+    if (auto* param = parameters.getParameter (id))
+        param->setValueNotifyingHost (param->getDefaultValue());
+}
+} // namespace
+
+bool isStateTreeType (const juce::String& typeName)
+{
+    return typeName.equalsIgnoreCase (stateTreeType);
+}
+
+juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::AudioProcessor& processor)
+{
+    juce::ValueTree result (stateTreeType);
+    result.copyPropertiesAndChildrenFrom (tree, nullptr);
+    removeAbChildren (result);
+
+    std::set<juce::String> present;
+
+    for (auto child : result)
+    {
+        if (!child.hasType (paramType))
+            continue;
+
+        if (child.hasProperty (paramValueProperty) && !std::isfinite ((double)child[paramValueProperty]))
+            child.removeProperty (paramValueProperty, nullptr);
+
+        if (child.hasProperty (paramValueProperty))
+            present.insert (child[paramIdProperty].toString());
+    }
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (param == nullptr || present.count (param->paramID) > 0)
+            continue;
+
+        auto child = result.getChildWithProperty (paramIdProperty, param->paramID);
+
+        if (!child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (paramIdProperty, param->paramID, nullptr);
+            result.appendChild (child, nullptr);
+        }
+
+        child.setProperty (paramValueProperty, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+    }
+
+    return result;
+}
+
+void SylvaretProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    auto saved = parameters.copyState();
+    saved.setProperty (schemaProperty, currentStateSchema, nullptr);
+    saved.setProperty (presetProperty, currentProgram, nullptr);
+
+    if (hasMatchReference)
+        saved.setProperty (matchRefProperty, formatSpectrum (matchReference), nullptr);
+
+    const auto active = activeSlot.load();
+    abSlots[active] = saved.createCopy();
+
+    juce::ValueTree ab (abType);
+    ab.setProperty (activeProperty, active, nullptr);
+
+    for (const auto& slot : abSlots)
+        ab.appendChild (slot.isValid() ? slot.createCopy() : juce::ValueTree (emptySlotType), nullptr);
+
+    saved.appendChild (ab, nullptr);
+
+    if (const auto xml = saved.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || !isStateTreeType (xml->getTagName()))
+        return;
+
+    const auto loaded = juce::ValueTree::fromXml (*xml);
+
+    if (!loaded.isValid())
+        return;
+
+    const juce::ScopedLock lock (stateLock);
+
+    const auto ab = loaded.getChildWithName (abType);
+
+    if (ab.isValid())
+    {
+        activeSlot.store (juce::jlimit (0, 1, (int)ab.getProperty (activeProperty, 0)));
+
+        for (int s = 0; s < 2 && s < ab.getNumChildren(); ++s)
+        {
+            // Case is ignored here too: a slot saved under a lower-case root must not be lost.
+            const auto child = ab.getChild (s);
+            abSlots[s] = isStateTreeType (child.getType().toString()) ? normaliseStateTree (child, *this)
+                                                                      : juce::ValueTree();
+        }
+    }
+
+    auto tree = normaliseStateTree (loaded, *this);
+
+    currentProgram = juce::jlimit (0, juce::jmax (0, getNumPrograms() - 1), (int)tree.getProperty (presetProperty, 0));
+    hasMatchReference = parseSpectrum (tree[matchRefProperty].toString(), matchReference);
+
+    const auto schema = (int)tree.getProperty (schemaProperty, 1);
+
+    parameters.replaceState (tree);
+
+    if (schema < currentStateSchema)
+        migrateLegacyState();
+
+    loadStepsFromState();
+
+    // The parameter tree copies parameter changes into itself, and so into the undo history,
+    // only from a timer: flush the conversion's changes now, or they would land in the
+    // history after it was cleared.
+    parameters.copyState();
+    undoManager.clearUndoHistory();
+}
+
+void SylvaretProcessor::selectAbSlot (int slot)
+{
+    slot = juce::jlimit (0, 1, slot);
+
+    const juce::ScopedLock lock (stateLock);
+
+    const auto leaving = activeSlot.load();
+
+    if (slot == leaving)
+        return;
+
+    abSlots[leaving] = parameters.copyState();
+    activeSlot.store (slot);
+
+    if (abSlots[slot].isValid())
+    {
+        parameters.replaceState (abSlots[slot].createCopy());
+        loadStepsFromState();
+
+        parameters.copyState();
+        undoManager.clearUndoHistory();
+    }
+}
+
+void SylvaretProcessor::copyToOtherSlot()
+{
+    const juce::ScopedLock lock (stateLock);
+    abSlots[1 - activeSlot.load()] = parameters.copyState();
+}
+
+void SylvaretProcessor::migrateLegacyState()
+{
+    const auto value = [this] (int band, const char* suffix)
+    { return getParameterValue (bandParameterId (band, suffix)); };
+
+    const auto set = [this] (int band, const char* suffix, float plainValue)
+    { setPlainValue (parameters, bandParameterId (band, suffix), plainValue); };
+
+    constexpr int typeBell = 0, typeHighShelf = 2, typeLowCut = 3, typeHighCut = 4, typeNotch = 5, typeTilt = 7;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        if (!(value (i, "on") >= 0.5f && (int)value (i, "kind") == kindEq && value (i, "harm") > 0.001f))
+            continue;
+
+        const auto type = (int)value (i, "type");
+
+        if (type == typeLowCut || type == typeHighCut || type == typeNotch || type < 0 || type > typeTilt)
+        {
+            set (i, "harm", 0.0f);
+            continue;
+        }
+
+        const auto drive = value (i, "harm") * 24.0f;
+        auto target = i;
+
+        const auto plainBell = type == typeBell && std::abs (value (i, "gain")) < 0.01f && std::abs (value (i, "dyn")) < 0.01f;
+
+        if (!plainBell)
+        {
+            target = findFreeBand();
+
+            if (target < 0)
+                continue;
+
+            for (const auto& suffix : bandParamSuffixes)
+                setDefaultValue (parameters, bandParameterId (target, suffix));
+
+            for (const auto* suffix : {"freq", "q", "place", "target", "char", "mot", "track"})
+                set (target, suffix, value (i, suffix));
+
+            set (target, "type", (float)(type == typeTilt ? typeHighShelf : type));
+
+            // The reused slot must not keep a pattern of its own from before.
+            const auto sourceSteps = stepsPropertyId (i);
+
+            if (parameters.state.hasProperty (sourceSteps))
+                parameters.state.setProperty (stepsPropertyId (target), parameters.state[sourceSteps], nullptr);
+            else
+                clearSteps (target);
+        }
+
+        set (target, "kind", (float)kindSaturation);
+        set (target, "gain", drive);
+        set (target, "on", 1.0f);
+
+        set (i, "harm", 0.0f);
+
+        if (target != i)
+            set (target, "harm", 0.0f);
+    }
+}

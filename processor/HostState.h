@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The type of the state tree and of every stored state: the saved blob's root, A/B slots and
+// user preset files.
+inline constexpr const char* stateTreeType = "SYLVARET";
+
+// The state layout that saving writes; a state without "schema" is layout 1.
+inline constexpr int currentStateSchema = 2;
+
+// Case is ignored, so a state written with a lower-case root still loads.
+bool isStateTreeType (const juce::String& typeName);
+
+// A deep copy of a loaded state tree ready to become the live state: the exact state type
+// (later saves and slot checks rely on it), no "AB" child, no parameter value that is not a
+// finite number, and every parameter the tree lacks present at its default, so that what loads
+// never depends on the state it replaces.
+juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::AudioProcessor& processor);

@@ -1,0 +1,477 @@
+#include "processor/MatchReference.h"
+
+#include "engine/FilterDesign.h"
+#include "processor/ParameterLayout.h"
+#include "processor/ReferenceSpectrum.h"
+#include "processor/SettingsFile.h"
+#include "processor/SylvaretProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const juce::Identifier matchRefProperty{"matchRef"};
+const juce::Identifier matchRefNameProperty{"matchRefName"};
+
+// The fit designs its bands at this rate whatever the host runs at: the curve is a shape on
+// the grid, not a response at the host's rate.
+constexpr double fitSampleRate = 48000.0;
+constexpr int fitSlope = 3;
+constexpr float minimumFitGainDb = 0.6f;
+constexpr float maximumCurveDb = 12.0f;
+constexpr float shelfQ = 0.7f;
+
+const float gridOctaves = std::log2 (1000.0f);
+
+void useAsReference (SylvaretProcessor& processor, const LogSpectrum& values, const juce::String& name)
+{
+    const juce::ScopedLock lock (processor.stateLock);
+
+    processor.matchReference = values;
+    processor.hasMatchReference = true;
+    processor.parameters.state.setProperty (matchRefNameProperty, name, nullptr);
+    processor.parameters.state.setProperty (matchRefProperty, formatSpectrum (values), nullptr);
+}
+
+void setPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float plainValue)
+{
+    if (auto* param = parameters.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+// Asks the pool's stop request between frames, so a processor that is going away does not
+// wait for a long file.
+class ReferenceFileJob final : public juce::ThreadPoolJob
+{
+public:
+    ReferenceFileJob (SylvaretProcessor& p, const juce::File& f)
+        : juce::ThreadPoolJob ("Reference file analysis")
+        , processor (p)
+        , file (f)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        analyseReferenceFile (processor, file, [this]
+                              { return shouldExit(); });
+        return jobHasFinished;
+    }
+
+private:
+    SylvaretProcessor& processor;
+    const juce::File file;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReferenceFileJob)
+};
+} // namespace
+
+float referencePointFrequency (int point) noexcept
+{
+    return 20.0f * std::pow (1000.0f, (float)point / (float)(numReferencePoints - 1));
+}
+
+void spectrumToLogBins (const std::vector<float>& power, double sampleRate, int fftSize, LogSpectrum& points) noexcept
+{
+    const auto bins = fftSize / 2 + 1;
+    jassert ((int)power.size() >= bins);
+
+    const auto binWidth = (float)(sampleRate / fftSize);
+
+    for (int i = 0; i < numReferencePoints; ++i)
+    {
+        const auto f = referencePointFrequency (i);
+        const auto hi = f * 1.0293f / binWidth;
+        const auto lo = f * 0.9715f / binWidth;
+        auto value = 0.0f;
+
+        if (hi - lo < 2.0f)
+        {
+            const auto x = f / binWidth;
+            const auto k = juce::jlimit (0, bins - 2, (int)x);
+            const auto frac = x - (float)k;
+            value = (1.0f - frac) * power[(size_t)k] + frac * power[(size_t)k + 1];
+        }
+        else
+        {
+            const auto a = juce::jlimit (0, bins - 1, (int)lo);
+            const auto b = juce::jlimit (0, bins - 1, (int)hi);
+
+            if (b >= a)
+            {
+                auto sum = 0.0f;
+
+                for (int k = a; k <= b; ++k)
+                    sum += power[(size_t)k];
+
+                value = sum / (float)(b - a + 1);
+            }
+        }
+
+        points[(size_t)i] = 10.0f * std::log10 (value + 1.0e-14f);
+    }
+}
+
+void accumulatePower (PowerAccumulator& accumulator, const LogSpectrum& points) noexcept
+{
+    for (size_t i = 0; i < points.size(); ++i)
+        accumulator.sums[i] += std::pow (10.0, (double)points[i] / 10.0);
+
+    accumulator.count += 1.0;
+}
+
+void averageToDb (const PowerAccumulator& accumulator, LogSpectrum& points) noexcept
+{
+    const auto count = std::max (accumulator.count, 1.0);
+
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = (float)(10.0 * std::log10 (accumulator.sums[i] / count + 1.0e-14));
+}
+
+LogSpectrum matchDifferenceCurve (const LogSpectrum& captured, const LogSpectrum& reference, float widthOctaves)
+{
+    LogSpectrum difference;
+
+    for (size_t i = 0; i < difference.size(); ++i)
+        difference[i] = reference[i] - captured[i];
+
+    auto sum = 0.0;
+    auto n = 0;
+
+    for (int i = 0; i < numReferencePoints; ++i)
+    {
+        const auto f = referencePointFrequency (i);
+
+        if (f >= 100.0f && f <= 10000.0f)
+        {
+            sum += difference[(size_t)i];
+            ++n;
+        }
+    }
+
+    const auto offset = n > 0 ? (float)(sum / n) : 0.0f;
+
+    auto halfWidth = (int)(widthOctaves * 0.5f / (gridOctaves / (float)(numReferencePoints - 1)));
+
+    if (halfWidth < 2)
+        halfWidth = 1;
+
+    LogSpectrum curve;
+
+    for (int p = 0; p < numReferencePoints; ++p)
+    {
+        const auto first = std::max (0, p - halfWidth);
+        const auto last = std::min (numReferencePoints - 1, p + halfWidth);
+        auto mean = 0.0f;
+
+        for (int k = first; k <= last; ++k)
+            mean += difference[(size_t)k];
+
+        mean /= (float)(last - first + 1);
+
+        const auto f = referencePointFrequency (p);
+        auto weight = 1.0f;
+
+        if (f < 30.0f)
+            weight = juce::jlimit (0.0f, 1.0f, (f - 20.0f) / 10.0f);
+        else if (f > 16000.0f)
+            weight = juce::jlimit (0.0f, 1.0f, (20000.0f - f) / 4000.0f);
+
+        curve[(size_t)p] = juce::jlimit (-maximumCurveDb, maximumCurveDb, (mean - offset) * weight);
+    }
+
+    return curve;
+}
+
+std::vector<MatchBand> fitMatchBands (LogSpectrum curve, int maxBands, float amount)
+{
+    for (auto& v : curve)
+        v *= amount;
+
+    std::vector<MatchBand> bands;
+
+    for (int n = 0; n < maxBands; ++n)
+    {
+        auto centre = -1;
+        auto largest = 0.0f;
+
+        for (int i = 0; i < numReferencePoints; ++i)
+        {
+            const auto f = referencePointFrequency (i);
+
+            if (f < 30.0f || f > 16000.0f)
+                continue;
+
+            if (centre < 0 || std::abs (curve[(size_t)i]) > largest)
+            {
+                centre = i;
+                largest = std::abs (curve[(size_t)i]);
+            }
+        }
+
+        if (centre < 0 || largest < minimumFitGainDb)
+            break;
+
+        const auto v = curve[(size_t)centre];
+        const auto belongs = [v, half = std::abs (v) * 0.5f] (float x)
+        { return (x > 0.0f) == (v > 0.0f) && std::abs (x) > half; };
+
+        auto low = centre;
+        while (low > 0 && belongs (curve[(size_t)low - 1]))
+            --low;
+
+        auto high = centre;
+        while (high < numReferencePoints - 1 && belongs (curve[(size_t)high + 1]))
+            ++high;
+
+        const auto octaves = std::max (0.15f, (float)(high - low + 1) * gridOctaves / (float)(numReferencePoints - 1));
+        const auto t = std::pow (2.0f, octaves);
+        auto q = juce::jlimit (0.3f, 8.0f, std::sqrt (t) / (t - 1.0f));
+
+        const auto f = referencePointFrequency (centre);
+        auto type = (int)filterBell;
+
+        if (f < 60.0f && low == 0)
+        {
+            type = filterLowShelf;
+            q = shelfQ;
+        }
+        else if (f > 10000.0f && high == numReferencePoints - 1)
+        {
+            type = filterHighShelf;
+            q = shelfQ;
+        }
+
+        const auto design = designFilter (type, f, v, q, fitSlope, fitSampleRate);
+
+        for (int m = 0; m < numReferencePoints; ++m)
+            curve[(size_t)m] -= filterMagnitudeDb (design, referencePointFrequency (m), fitSampleRate);
+
+        bands.push_back ({type, f, v, q});
+    }
+
+    return bands;
+}
+
+void analyseReferenceFile (SylvaretProcessor& processor, const juce::File& file, const std::function<bool()>& shouldStop)
+{
+    const auto giveUp = [&processor]
+    { processor.referenceLoading = false; };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || !(reader->sampleRate > 0.0 && reader->sampleRate < 1.0e7) || reader->numChannels == 0)
+        return giveUp();
+
+    SpectrumAnalyser analyser (analyserFftOrder);
+    const auto n = analyser.size;
+    const auto hop = n / 2;
+
+    const auto length = std::min (reader->lengthInSamples, (juce::int64) (reader->sampleRate * maximumReferenceSeconds));
+    const auto channels = std::min ((int)reader->numChannels, 2);
+
+    juce::AudioBuffer<float> buffer (channels, n);
+    std::vector<float> mono ((size_t)n);
+    std::vector<double> sum ((size_t)(n / 2 + 1), 0.0);
+    auto frames = 0;
+
+    for (juce::int64 start = 0; start + n <= length; start += hop)
+    {
+        if (shouldStop())
+            return giveUp();
+
+        reader->read (&buffer, 0, n, start, true, true);
+
+        const auto* left = buffer.getReadPointer (0);
+
+        if (channels == 2)
+        {
+            const auto* right = buffer.getReadPointer (1);
+
+            for (int i = 0; i < n; ++i)
+                mono[(size_t)i] = (left[i] + right[i]) * 0.5f;
+        }
+        else
+        {
+            std::copy (left, left + n, mono.begin());
+        }
+
+        const auto& power = analyser.powerSpectrum (mono.data());
+
+        for (size_t k = 0; k < sum.size(); ++k)
+            sum[k] += power[k];
+
+        ++frames;
+    }
+
+    if (frames == 0)
+        return giveUp();
+
+    std::vector<float> average (sum.size());
+
+    for (size_t k = 0; k < sum.size(); ++k)
+        average[k] = (float)(sum[k] / frames);
+
+    LogSpectrum points;
+    spectrumToLogBins (average, reader->sampleRate, n, points);
+
+    // Silence throughout is what a reader gives for audio it could not decode (a truncated or
+    // damaged file behind a valid header): no reference to match, as no capture counts it.
+    if (*std::max_element (points.begin(), points.end()) <= captureSilenceDb)
+        return giveUp();
+
+    const juce::ScopedLock lock (processor.referenceLock);
+    processor.pendingReference = points;
+    processor.pendingName = file.getFileName();
+    processor.pendingReady = true;
+}
+
+void SylvaretProcessor::loadReferenceFile (const juce::File& file)
+{
+    referenceLoading = true;
+    workerPool.addJob (new ReferenceFileJob (*this, file), true);
+}
+
+void SylvaretProcessor::updateReferenceAndCapture()
+{
+    if (pendingReady.exchange (false))
+    {
+        LogSpectrum reference;
+        juce::String name;
+
+        {
+            const juce::ScopedLock lock (referenceLock);
+            reference = pendingReference;
+            name = pendingName;
+        }
+
+        useAsReference (*this, reference, name);
+        referenceLoading = false;
+    }
+
+    const auto n = analyser.size;
+
+    // The samples new since the ring was last read when the newest frame was loud enough to
+    // count, else -1.
+    const auto captureFrom = [this, n] (const AnalyserFifo& fifo, std::int64_t& lastTotal, LogSpectrum& frame, PowerAccumulator& accumulator) -> std::int64_t
+    {
+        const auto total = fifo.totalWritten.load();
+
+        if (total == lastTotal || (int)analysisFrame.size() < n)
+            return -1;
+
+        const auto fresh = total - lastTotal;
+        lastTotal = total;
+
+        fifo.readLatest (analysisFrame.data(), n);
+        spectrumToLogBins (analyser.powerSpectrum (analysisFrame.data()), sampleRate, n, frame);
+
+        if (*std::max_element (frame.begin(), frame.end()) <= captureSilenceDb)
+            return -1;
+
+        accumulatePower (accumulator, frame);
+        return fresh;
+    };
+
+    const auto fresh = captureFrom (preFifo, lastPreTotal, captureSpectra[0], capture);
+
+    if (fresh > 0)
+    {
+        // One frame covers at most its own length of audio: while nobody read the ring (the
+        // editor was closed) the audio went by uncaptured.
+        capturedSeconds += (double)std::min (fresh, (std::int64_t)n) / sampleRate;
+    }
+
+    if (capture.count >= minimumCaptureFrames)
+        averageToDb (capture, capturedSpectrum);
+
+    captureFrom (sidechainFifo, lastSidechainTotal, captureSpectra[1], sidechainCapture);
+}
+
+bool SylvaretProcessor::takeReferenceFromSidechain()
+{
+    if (sidechainCapture.count < minimumCaptureFrames)
+        return false;
+
+    LogSpectrum average;
+    averageToDb (sidechainCapture, average);
+    useAsReference (*this, average, "Sidechain");
+    return true;
+}
+
+void SylvaretProcessor::saveCapturedReference()
+{
+    if (capture.count < minimumCaptureFrames)
+        return;
+
+    LogSpectrum average;
+    averageToDb (capture, average);
+
+    settingsFile().getParentDirectory().createDirectory();
+    capturedReferenceFile().replaceWithText (formatSpectrum (average), false, false, "\r\n");
+}
+
+bool SylvaretProcessor::loadCapturedReference()
+{
+    LogSpectrum values;
+
+    if (!parseSpectrum (capturedReferenceFile().loadFileAsString(), values))
+        return false;
+
+    useAsReference (*this, values, "Captured track");
+    return true;
+}
+
+int SylvaretProcessor::applyMatch (int maxBands, float amount)
+{
+    if (!hasMatchReference || capture.count < minimumCaptureFrames)
+        return 0;
+
+    const auto curve = matchDifferenceCurve (capturedSpectrum, matchReference, 0.33f);
+    const auto bands = fitMatchBands (curve, maxBands, amount);
+
+    // The parameter tree records changes only from its timer: flushing around the edit keeps
+    // earlier edits out of "Match" and the match's own changes in it, whatever the editor
+    // begins next.
+    parameters.copyState();
+    undoManager.beginNewTransaction ("Match");
+
+    auto written = 0;
+
+    for (const auto& band : bands)
+    {
+        const auto b = findFreeBand();
+
+        if (b < 0)
+            break;
+
+        for (const auto& suffix : bandParamSuffixes)
+            if (auto* param = parameters.getParameter (bandParameterId (b, suffix)))
+                param->setValueNotifyingHost (param->getDefaultValue());
+
+        setPlainValue (parameters, bandParameterId (b, "type"), (float)band.type);
+        setPlainValue (parameters, bandParameterId (b, "freq"), band.frequency);
+        setPlainValue (parameters, bandParameterId (b, "gain"), band.gain);
+        setPlainValue (parameters, bandParameterId (b, "q"), band.q);
+        setPlainValue (parameters, bandParameterId (b, "on"), 1.0f);
+
+        // A reused slot must not keep a pattern of its own from before.
+        clearSteps (b);
+
+        ++written;
+    }
+
+    parameters.copyState();
+    return written;
+}
+
+double SylvaretProcessor::getCapturedSeconds() const
+{
+    return capturedSeconds;
+}

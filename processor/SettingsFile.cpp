@@ -1,0 +1,107 @@
+#include "processor/SettingsFile.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/SylvaretProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier settingsRootTag{"SylvaretSettings"};
+const juce::Identifier qualityAttribute{"quality"};
+
+// A settings attribute back as a state value: the two boolean spellings, else the number the
+// text reads as (an integer when it is one, so it is written back the same way).
+juce::var settingValueFromText (const juce::String& text)
+{
+    if (text == "1" || text == "true")
+        return true;
+
+    if (text == "0" || text == "false")
+        return false;
+
+    // "nan" and "inf" would read as numbers, but no setting can use them.
+    const auto value = text.getDoubleValue();
+
+    if (!std::isfinite (value))
+        return 0;
+
+    // Whole numbers written without a fraction stay integers, so a later save writes them
+    // back as they came.
+    if (!text.containsChar ('.') && value == std::floor (value) && std::abs (value) < 1.0e9)
+        return (int)value;
+
+    return value;
+}
+
+void setQuality (juce::AudioProcessorValueTreeState& parameters, int quality)
+{
+    if (auto* param = parameters.getParameter ("quality"))
+        param->setValueNotifyingHost (param->convertTo0to1 ((float)quality));
+}
+} // namespace
+
+juce::File settingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Tessvale Audio")
+        .getChildFile ("Sylvaret")
+        .getChildFile ("settings.xml");
+}
+
+juce::File capturedReferenceFile()
+{
+    return settingsFile().getSiblingFile ("captured-reference.txt");
+}
+
+const juce::StringArray& settingsKeys()
+{
+    static const juce::StringArray keys{"anaPre", "anaPost", "anaSc", "anaLayer", "anaRange", "anaSpeed", "anaTilt", "tooltips", "fps"};
+    return keys;
+}
+
+void SylvaretProcessor::saveSettings()
+{
+    juce::XmlElement root (settingsRootTag);
+    root.setAttribute (qualityAttribute, (int)globalParamValues[gQuality]->load());
+
+    for (const auto& key : settingsKeys())
+        root.setAttribute (key, parameters.state[juce::Identifier (key)].toString());
+
+    const auto file = settingsFile();
+    file.getParentDirectory().createDirectory();
+    root.writeTo (file);
+}
+
+void SylvaretProcessor::loadSettings()
+{
+    const auto root = juce::XmlDocument::parse (settingsFile());
+
+    if (root == nullptr)
+        return;
+
+    if (root->hasAttribute (qualityAttribute.toString()))
+        setQuality (parameters, root->getIntAttribute (qualityAttribute));
+
+    for (const auto& key : settingsKeys())
+        if (root->hasAttribute (key))
+            parameters.state.setProperty (key, settingValueFromText (root->getStringAttribute (key)), nullptr);
+}
+
+void SylvaretProcessor::resetSettings()
+{
+    settingsFile().deleteFile();
+
+    setQuality (parameters, 1);
+
+    auto& state = parameters.state;
+    state.setProperty ("anaPre", true, nullptr);
+    state.setProperty ("anaPost", true, nullptr);
+    state.setProperty ("anaSc", true, nullptr);
+    state.setProperty ("anaLayer", true, nullptr);
+    state.setProperty ("anaRange", 1, nullptr);
+    state.setProperty ("anaSpeed", 1, nullptr);
+    state.setProperty ("anaTilt", 4.5, nullptr);
+    state.setProperty ("tooltips", true, nullptr);
+    state.setProperty ("fps", 0, nullptr);
+}
