@@ -25,8 +25,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
-// The factory program count once the factory presets are in; until then the plug-in has one.
 constexpr int factoryProgramCount = 96;
+constexpr int qualityIndex = 775; // "Harmonics Oversampling": programs leave it alone
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
@@ -271,13 +271,6 @@ void checkParameters (Checks& checks, juce::AudioPluginInstance& plugin)
     checks.expect (appended.size() <= 2 && appended.size() == (appended.contains ("Bypass") ? 1 : 0) + (appended.contains ("Program") ? 1 : 0),
                    "parameters after the plug-in's own are only Bypass and Program: " + appended.joinIntoString (", "));
 
-    // Until the real layout lands the placeholder names its globals by their ids ("out");
-    // then only the parts of the names the placeholder already shares are held to.
-    const auto placeholder = parameters[744]->getName (256) == "out";
-
-    if (placeholder)
-        std::cout << "note: placeholder parameter layout; full names are checked once the real layout is in" << std::endl;
-
     juce::StringArray seen;
     auto mismatches = 0;
 
@@ -285,12 +278,8 @@ void checkParameters (Checks& checks, juce::AudioPluginInstance& plugin)
     {
         const auto* parameter = parameters[i];
         const auto name = parameter->getName (256);
-        const auto band = i / (int)expected::bandLabels.size() + 1;
 
-        const auto ok = placeholder ? (i < 744 ? name.startsWith ("Band " + juce::String (band) + " ") : i < 777 || name == wanted[i])
-                                    : name == wanted[i];
-
-        if (!ok && ++mismatches <= 10)
+        if (name != wanted[i] && ++mismatches <= 10)
             checks.expect (false, "parameter " + juce::String (i) + " is named \"" + name + "\", want \"" + wanted[i] + "\"");
 
         if (!parameter->isAutomatable())
@@ -307,26 +296,71 @@ void checkParameters (Checks& checks, juce::AudioPluginInstance& plugin)
     checks.expectEq (seen.size(), expected::numParameters, "distinct parameter names");
 }
 
+std::unique_ptr<juce::XmlElement> ownState (const juce::MemoryBlock& hostState);
+
 void checkPrograms (Checks& checks, juce::AudioPluginInstance& plugin)
 {
     checks.section ("programs");
 
-    // A plug-in with a single program shows the host no program list; once the factory
-    // presets land the host sees all of them, starting at "INIT".
     const auto count = plugin.getNumPrograms();
-    checks.expect (count == 0 || count == factoryProgramCount, "program count is 0 or " + juce::String (factoryProgramCount) + ", got " + juce::String (count));
 
-    if (count == factoryProgramCount)
+    if (!checks.expectEq (count, factoryProgramCount, "program count"))
+        return;
+
+    checks.expectEq (plugin.getProgramName (0), juce::String ("INIT"), "program 0");
+
+    juce::StringArray names;
+    for (int i = 0; i < count; ++i)
+        names.addIfNotAlreadyThere (plugin.getProgramName (i));
+
+    checks.expectEq (names.size(), count, "distinct program names");
+    checks.expect (!names.contains (""), "every program has a name");
+
+    // Choosing a program from the host's list must load it in the plug-in, and "INIT" must
+    // bring every parameter back to its default (all but the oversampling setting). JUCE 7.0.5's
+    // client does not report the parameter changes of a host-chosen program back to the host,
+    // so the host's view is refreshed the way a DAW reopening the project would: state out, in.
+    const auto& parameters = plugin.getParameters();
+
+    const auto chooseAndReload = [&plugin] (int program)
     {
-        checks.expectEq (plugin.getProgramName (0), juce::String ("INIT"), "program 0");
+        plugin.setCurrentProgram (program);
 
-        juce::StringArray names;
-        for (int i = 0; i < count; ++i)
-            names.addIfNotAlreadyThere (plugin.getProgramName (i));
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-        checks.expectEq (names.size(), count, "distinct program names");
-        checks.expect (!names.contains (""), "every program has a name");
-    }
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        plugin.setStateInformation (state.getData(), (int)state.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        return ownState (state);
+    };
+
+    const auto changedFromDefaults = [&parameters]
+    {
+        auto changed = 0;
+        for (int i = 0; i < expected::numParameters; ++i)
+            if (i != qualityIndex && std::abs (parameters[i]->getValue() - parameters[i]->getDefaultValue()) > 1.0e-6f)
+                ++changed;
+        return changed;
+    };
+
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    const auto chosen = count / 2;
+    const auto chosenState = chooseAndReload (chosen);
+    checks.expect (chosenState != nullptr && chosenState->getIntAttribute ("preset", -1) == chosen, "the state records program " + juce::String (chosen) + " as current");
+    checks.expectEq (plugin.getCurrentProgram(), chosen, "current program after choosing it");
+    checks.expect (changedFromDefaults() > 0, "program " + plugin.getProgramName (chosen) + " changes parameters");
+
+    const auto initState = chooseAndReload (0);
+    checks.expect (initState != nullptr && initState->getIntAttribute ("preset", -1) == 0, "the state records INIT as current");
+    checks.expectEq (changedFromDefaults(), 0, "parameters away from their defaults after INIT");
+
+    plugin.releaseResources();
 }
 
 //==============================================================================
