@@ -41,6 +41,21 @@ public:
 
     juce::String presetDisplayName (bool& isUserPreset) const;
 
+    // The settings and help overlays: opening, their controls, and their pages.
+    void onSetupClicked();
+    void onHelpClicked();
+    void onSpeedChanged();
+    void onTiltChanged();
+    void onFpsChanged();
+    void onTooltipsToggled();
+    void onSaveDefaultClicked();
+    void onFactorySettingsClicked();
+    void onOpenPresetFolderClicked();
+    void onSettingsCloseClicked();
+    void onHelpCloseClicked();
+    void paintSettingsOverlay (juce::Graphics& g);
+    void paintHelpOverlay (juce::Graphics& g);
+
     struct TabInfo
     {
         const char* text;
@@ -182,6 +197,8 @@ private:
     void refreshReadouts();
     void wireControls();
     void bindPageWidgets();
+    void setUpSettingsOverlay();
+    void setUpHelpOverlay();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretUI)
 };
