@@ -74,6 +74,7 @@ TEST_F (ControlsSnapshot, WritesTheHeaderStatesAndThePresetMenu)
     view.setTab (1);
     view.setTab (0);
     view.matchBandsBox.setSelectedId (8, juce::dontSendNotification);
+    view.matchButton.onClick(); // a refusal on the message line
     view.tick (0.05);
 
     EXPECT_TRUE (writeSnapshot (*editor, "controls-header-states").existsAsFile());
