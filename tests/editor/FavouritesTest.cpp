@@ -6,7 +6,8 @@ namespace
 {
 struct FavouritesFixture : public ::testing::Test
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    // Inside the test run's private HOME: a shared temp name races with parallel test processes.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("sylvaret-favourites", "", false);
     juce::File file = folder.getChildFile ("favorites.txt");
 
