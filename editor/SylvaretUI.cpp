@@ -115,6 +115,17 @@ SylvaretUI::SylvaretUI (SylvaretProcessor& p)
     { setTab (tab); };
 
     bindPageWidgets();
+    setupButton.onClick = [this]
+    { onSetupClicked(); };
+    helpButton.onClick = [this]
+    { onHelpClicked(); };
+
+    setUpSettingsOverlay();
+    setUpHelpOverlay();
+    settingsOverlay.onPaint = [this] (juce::Graphics& g)
+    { paintSettingsOverlay (g); };
+    helpOverlay.onPaint = [this] (juce::Graphics& g)
+    { paintHelpOverlay (g); };
 
     const auto tooltipsOn = (bool)processor.parameters.state.getProperty ("tooltips", true);
     tooltipWindow.setMillisecondsBeforeTipAppears (tooltipsOn ? 600 : 1000000);
@@ -238,18 +249,6 @@ void SylvaretUI::layoutPanels()
     openPresetFolderButton.setBounds (402, 270, 170, 30);
     settingsCloseButton.setBounds (1056, 22, 72, 26);
     helpCloseButton.setBounds (1056, 22, 72, 26);
-}
-
-//==============================================================================
-void SylvaretUI::paint (juce::Graphics& g)
-{
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff11161e), 0.0f, 0.0f,
-                                             juce::Colour (palette::background), 0.0f, (float)designHeight, false));
-    g.fillAll();
-}
-
-void SylvaretUI::paintOverChildren (juce::Graphics&)
-{
 }
 
 //==============================================================================

@@ -41,6 +41,21 @@ public:
 
     juce::String presetDisplayName (bool& isUserPreset) const;
 
+    // The settings and help overlays: opening, their controls, and their pages.
+    void onSetupClicked();
+    void onHelpClicked();
+    void onSpeedChanged();
+    void onTiltChanged();
+    void onFpsChanged();
+    void onTooltipsToggled();
+    void onSaveDefaultClicked();
+    void onFactorySettingsClicked();
+    void onOpenPresetFolderClicked();
+    void onSettingsCloseClicked();
+    void onHelpCloseClicked();
+    void paintSettingsOverlay (juce::Graphics& g);
+    void paintHelpOverlay (juce::Graphics& g);
+
     struct TabInfo
     {
         const char* text;
@@ -147,6 +162,8 @@ public:
 private:
     void refreshReadouts();
     void bindPageWidgets();
+    void setUpSettingsOverlay();
+    void setUpHelpOverlay();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretUI)
 };
