@@ -1,3 +1,4 @@
+#include "editor/EditorHelpers.h"
 #include "editor/SylvaretUI.h"
 
 #include "processor/SylvaretProcessor.h"
@@ -153,12 +154,12 @@ void SylvaretUI::onCopyClicked()
 
 void SylvaretUI::onUndoClicked()
 {
-    processor.undoManager.undo();
+    undoLastEdit (processor);
 }
 
 void SylvaretUI::onRedoClicked()
 {
-    processor.undoManager.redo();
+    redoLastEdit (processor);
 }
 
 void SylvaretUI::onSourceToggled (juce::Button& button, const juce::Identifier& property)

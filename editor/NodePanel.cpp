@@ -320,7 +320,7 @@ void NodePanel::setTransientMode (int mode)
     if (band < 0)
         return;
 
-    processor.undoManager.beginNewTransaction ("Transient mode");
+    beginUndoTransaction (processor, "Transient mode");
     setParameterWithGesture (processor, bandParameterId (band, "tmode"), (float)mode);
 
     // PUNCH wants the attack up and the body held down; settings that would cancel it out
@@ -351,7 +351,7 @@ void NodePanel::setRegion (int index)
     if (band < 0)
         return;
 
-    processor.undoManager.beginNewTransaction();
+    beginUndoTransaction (processor);
     setParameterWithGesture (processor, bandParameterId (band, "type"), index == 1 || index == 2 ? (float)index : 0.0f);
 }
 

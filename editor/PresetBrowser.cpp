@@ -1,5 +1,6 @@
 #include "editor/PresetBrowser.h"
 
+#include "editor/EditorHelpers.h"
 #include "editor/SylvaretUI.h"
 #include "presets/FactoryPresets.h"
 #include "processor/SylvaretProcessor.h"
@@ -58,7 +59,7 @@ void SylvaretUI::browsePreset (int direction)
 {
     const auto& table = getFactoryPresets();
 
-    processor.undoManager.beginNewTransaction();
+    beginUndoTransaction (processor);
     processor.loadFactoryPreset (favourites.step (processor.getCurrentProgram(), (int)table.size(), direction, table));
     spectrum.selectBand (-1);
 }
@@ -240,7 +241,7 @@ void SylvaretUI::handlePresetMenuResult (int id, const juce::Array<juce::File>& 
         return;
     }
 
-    processor.undoManager.beginNewTransaction();
+    beginUndoTransaction (processor);
 
     if (id < firstUserPreset)
     {
@@ -261,7 +262,7 @@ void SylvaretUI::loadPresetChosen (const juce::File& chosen)
     if (!chosen.existsAsFile())
         return;
 
-    processor.undoManager.beginNewTransaction();
+    beginUndoTransaction (processor);
     processor.loadUserPreset (chosen);
     spectrum.selectBand (-1);
 }

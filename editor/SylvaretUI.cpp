@@ -411,9 +411,9 @@ bool SylvaretUI::keyPressed (const juce::KeyPress& key)
     if (mods.isCtrlDown() && upper == 'Z')
     {
         if (mods.isShiftDown())
-            processor.undoManager.redo();
+            redoLastEdit (processor);
         else
-            processor.undoManager.undo();
+            undoLastEdit (processor);
 
         return true;
     }
