@@ -22,12 +22,12 @@ namespace
     const juce::Colour resonanceColour (0xffa58cff);
     const juce::Colour liftColour (0xff93dc6c);
     const juce::Colour brightText (palette::brightText);
-
-    bool isCutType (int type)
-    {
-        return type >= 3 && type <= 6; // Low Cut, High Cut, Notch, Band Pass
-    }
 } // namespace
+
+bool SpectrumView::isCutType (int type)
+{
+    return type >= 3 && type <= 6; // Low Cut, High Cut, Notch, Band Pass
+}
 
 SpectrumView::SpectrumView (SylvaretProcessor& p, Look& l)
     : nodePanel (p, l)
@@ -409,121 +409,6 @@ void SpectrumView::analyse (const AnalyserFifo& ring, AnalyserCurve& curve, doub
 }
 
 //==============================================================================
-void SpectrumView::selectBand (int band)
-{
-    cardBand = band;
-    selection.clearQuick();
-
-    if (band >= 0)
-    {
-        selection.add (band);
-
-        const auto bandPage = mode >= 0 && mode <= 6;
-
-        if (bandPage)
-            nodePanel.setBand (band);
-        else if (mode == 8)
-            motionPanel.setBand (band);
-
-        nodePanel.setVisible (bandPage);
-        motionPanel.setVisible (mode == 8);
-    }
-    else
-    {
-        nodePanel.setVisible (false);
-        motionPanel.setVisible (false);
-
-        if (processor.soloBand.load() >= 0)
-            processor.soloBand.exchange (-1);
-    }
-
-    if (onSelectionChanged)
-        onSelectionChanged (band);
-
-    repaint();
-}
-
-void SpectrumView::setSelection (const juce::Array<int>& bands)
-{
-    if (bands.isEmpty())
-    {
-        selectBand (-1);
-        return;
-    }
-
-    selectBand (bands.getFirst());
-    selection = bands;
-
-    if (bands.size() > 1 && onStatus)
-        onStatus (juce::String (bands.size()) + " bands selected - drag one to move them all, Delete removes them");
-
-    repaint();
-}
-
-void SpectrumView::selectAll()
-{
-    juce::Array<int> shown;
-
-    for (int b = 0; b < numBands; ++b)
-        if (isBandShown (b))
-            shown.add (b);
-
-    setSelection (shown);
-}
-
-void SpectrumView::setMode (int page)
-{
-    mode = page;
-    hoverNode = -1;
-    hoverCardBand = -1;
-    selectBand (cardBand < 0 || isBandShown (cardBand) ? cardBand : -1);
-    repaint();
-}
-
-void SpectrumView::deleteBand (int band)
-{
-    if (band < 0)
-        return;
-
-    processor.undoManager.beginNewTransaction ("Delete band");
-    setParameterWithGesture (processor, bandParameterId (band, "on"), 0.0f);
-    processor.clearSteps (band);
-
-    auto expected = band;
-    processor.soloBand.compare_exchange_strong (expected, -1);
-
-    if (hoverCardBand == band)
-        hoverCardBand = -1;
-
-    selectBand (-1);
-}
-
-void SpectrumView::deleteSelectedBands()
-{
-    auto bands = selection;
-
-    if (bands.isEmpty() && cardBand >= 0)
-        bands.add (cardBand);
-
-    if (bands.isEmpty())
-        return;
-
-    processor.undoManager.beginNewTransaction ("Delete bands");
-
-    for (const auto band : bands)
-    {
-        setParameterWithGesture (processor, bandParameterId (band, "on"), 0.0f);
-        processor.clearSteps (band);
-
-        auto expected = band;
-        processor.soloBand.compare_exchange_strong (expected, -1);
-    }
-
-    hoverCardBand = -1;
-    selectBand (-1);
-}
-
-//==============================================================================
 juce::Path SpectrumView::analyserPath (const AnalyserCurve& curve, bool closed) const
 {
     juce::Path path;
@@ -659,7 +544,10 @@ void SpectrumView::paint (juce::Graphics& g)
     paintGrid (g);
 
     if (numPoints == 0)
+    {
+        paintBorder (g);
         return;
+    }
 
     paintAnalyser (g);
 
@@ -683,6 +571,17 @@ void SpectrumView::paint (juce::Graphics& g)
 
     if (mode == 1)
         paintPitchFollow (g);
+
+    for (int b = 0; b < numBands; ++b)
+        if (isBandShown (b))
+            paintNode (g, b);
+
+    if (mode != 8 && isBandShown (hoverCardBand))
+        drawHoverCard (g, hoverCardBand);
+
+    paintMarquee (g);
+    paintEmptyPageHints (g);
+    paintBorder (g);
 }
 
 void SpectrumView::paintGrid (juce::Graphics& g) const

@@ -14,18 +14,31 @@
 class AnalyserFifo;
 class SylvaretProcessor;
 
+namespace juce
+{
+class RangedAudioParameter;
+}
+
 namespace ui
 {
 class Look;
 
 // The large display: a log-frequency plot with the analyser of the running track, the
-// bands' response curves (each and summed) and the resonance suppressor's cuts and lifts.
+// bands' response curves (each and summed) and the resonance suppressor's cuts and lifts, and
+// the nodes on which bands are added, dragged, reshaped and removed.
 class SpectrumView final : public juce::Component
 {
 public:
     SpectrumView (SylvaretProcessor& processor, Look& look);
     ~SpectrumView() override;
 
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -39,6 +52,29 @@ public:
     void setMode (int page);
     void deleteBand (int band);
     void deleteSelectedBands();
+
+    // Band editing; each begins its own named undo transaction.
+    int hitTestNode (juce::Point<float> position) const;
+    int hitTestSustainHandle (juce::Point<float> position) const;
+    int addBand (juce::Point<float> position, int kind);
+    void changeKind (int band, int kind);
+    int duplicateBand (int band);
+
+    // The two popup menus; their answers arrive asynchronously and are ignored once the view
+    // is gone or the menu was dismissed.
+    juce::PopupMenu createAddMenu() const;
+    juce::PopupMenu createNodeMenu (int band) const;
+    void showAddMenu (juce::Point<float> position);
+    void showNodeMenu (int band);
+    void addMenuResult (juce::Point<float> position, int id);
+    void nodeMenuResult (int band, int id);
+
+    // The hover card of one band, and the four lines of text it shows.
+    void drawHoverCard (juce::Graphics& g, int band) const;
+    juce::StringArray hoverCardLines (int band) const;
+
+    // The short tags under a node: "ATK"/"SUS", the stereo placement, "SC", "MOT".
+    juce::String nodeTags (int band) const;
 
     // Coordinate mappings, in the view's own units.
     float frequencyToX (float hz) const;
@@ -117,6 +153,17 @@ public:
     std::vector<float> harmonicCutCurves[2];
 
 private:
+    static bool isCutType (int type);
+    void beginTransaction (const juce::String& name);
+    juce::RangedAudioParameter* bandParameter (int band, const char* suffix) const;
+    void setBandParameter (int band, const char* suffix, float plainValue);
+    void beginBandGesture (int band, const char* suffix);
+    void endBandGesture (int band, const char* suffix);
+    void writeDragValue (int band, const char* suffix, float plainValue);
+    void toggleSolo (int band);
+    bool mouseNearFocusLine (juce::Point<float> position, const char* parameterId) const;
+    void dragSelectedNodes (const juce::MouseEvent& e);
+
     void analyse (const AnalyserFifo& ring, AnalyserCurve& curve, double dt);
     float param (int band, const char* suffix) const;
     float param (const char* id) const;
@@ -131,7 +178,16 @@ private:
     void paintResonancePage (juce::Graphics& g, const std::vector<float>& values) const;
     void paintBandCurves (juce::Graphics& g);
     void paintPitchFollow (juce::Graphics& g) const;
+    void paintNode (juce::Graphics& g, int band) const;
+    void paintHarmonicMarkers (juce::Graphics& g, int band, juce::Point<float> node, juce::Colour colour) const;
+    void paintMarquee (juce::Graphics& g) const;
+    void paintEmptyPageHints (juce::Graphics& g) const;
+    void paintBorder (juce::Graphics& g) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
 };
+
+// Writes the gain, Q and type that suit a band of a new kind, from the frequency and gain it
+// sits at; fresh is true for a band being added and false when an existing band changes kind.
+void applyKindDefaults (SylvaretProcessor& processor, int band, int kind, float freq, float gain, bool fresh);
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "editor/SylvaretUI.h"
 
 #include "editor/EditorHelpers.h"
+#include "processor/SettingsFile.h"
 #include "processor/SylvaretProcessor.h"
 
 #include "SylvaretBinaryData.h"
@@ -19,10 +20,7 @@ namespace
 
     juce::File favouritesFile()
     {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-            .getChildFile ("Tessvale Audio")
-            .getChildFile ("Sylvaret")
-            .getChildFile ("favorites.txt");
+        return settingsFile().getSiblingFile ("favorites.txt");
     }
 } // namespace
 
@@ -114,7 +112,19 @@ SylvaretUI::SylvaretUI (SylvaretProcessor& p)
     spectrum.onRequestTab = [this] (int tab)
     { setTab (tab); };
 
+    wireControls();
     bindPageWidgets();
+    setupButton.onClick = [this]
+    { onSetupClicked(); };
+    helpButton.onClick = [this]
+    { onHelpClicked(); };
+
+    setUpSettingsOverlay();
+    setUpHelpOverlay();
+    settingsOverlay.onPaint = [this] (juce::Graphics& g)
+    { paintSettingsOverlay (g); };
+    helpOverlay.onPaint = [this] (juce::Graphics& g)
+    { paintHelpOverlay (g); };
 
     const auto tooltipsOn = (bool)processor.parameters.state.getProperty ("tooltips", true);
     tooltipWindow.setMillisecondsBeforeTipAppears (tooltipsOn ? 600 : 1000000);
@@ -238,18 +248,6 @@ void SylvaretUI::layoutPanels()
     openPresetFolderButton.setBounds (402, 270, 170, 30);
     settingsCloseButton.setBounds (1056, 22, 72, 26);
     helpCloseButton.setBounds (1056, 22, 72, 26);
-}
-
-//==============================================================================
-void SylvaretUI::paint (juce::Graphics& g)
-{
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff11161e), 0.0f, 0.0f,
-                                             juce::Colour (palette::background), 0.0f, (float)designHeight, false));
-    g.fillAll();
-}
-
-void SylvaretUI::paintOverChildren (juce::Graphics&)
-{
 }
 
 //==============================================================================
@@ -413,9 +411,9 @@ bool SylvaretUI::keyPressed (const juce::KeyPress& key)
     if (mods.isCtrlDown() && upper == 'Z')
     {
         if (mods.isShiftDown())
-            processor.undoManager.redo();
+            redoLastEdit (processor);
         else
-            processor.undoManager.undo();
+            undoLastEdit (processor);
 
         return true;
     }

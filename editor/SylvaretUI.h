@@ -41,6 +41,21 @@ public:
 
     juce::String presetDisplayName (bool& isUserPreset) const;
 
+    // The settings and help overlays: opening, their controls, and their pages.
+    void onSetupClicked();
+    void onHelpClicked();
+    void onSpeedChanged();
+    void onTiltChanged();
+    void onFpsChanged();
+    void onTooltipsToggled();
+    void onSaveDefaultClicked();
+    void onFactorySettingsClicked();
+    void onOpenPresetFolderClicked();
+    void onSettingsCloseClicked();
+    void onHelpCloseClicked();
+    void paintSettingsOverlay (juce::Graphics& g);
+    void paintHelpOverlay (juce::Graphics& g);
+
     struct TabInfo
     {
         const char* text;
@@ -51,6 +66,40 @@ public:
 
     // One row per tab; the index is also the display's page and the accent's kind.
     static const std::array<TabInfo, 9> tabs;
+
+    // What the header, analyser row and match page do when used (MainViewControls.cpp).
+    // SETUP and "?" open the overlays through onSetupClicked and onHelpClicked, which come
+    // with the overlays themselves.
+    void onPreviousPreset();
+    void onNextPreset();
+    void onPresetNameClicked();
+    void onSaveClicked();
+    void toggleFavourite();
+    void onSlotAClicked();
+    void onSlotBClicked();
+    void onCopyClicked();
+    void onUndoClicked();
+    void onRedoClicked();
+    void onSourceToggled (juce::Button& button, const juce::Identifier& property);
+    void onFreezeToggled();
+    void onRangeChanged();
+    void onFromSidechainClicked();
+    void onUseCapturedClicked();
+    void onCaptureClicked();
+    void onRelearnClicked();
+    void onMatchClicked();
+
+    // Presets and favourites (PresetBrowser.cpp). The menu's user preset list maps ids from
+    // 10001 on to files; its callback keeps a copy, so the ids stay valid whatever the folder
+    // does meanwhile.
+    void browsePreset (int direction);
+    juce::PopupMenu buildPresetMenu (juce::Array<juce::File>& userPresets);
+    void showPresetMenu();
+    void handlePresetMenuResult (int id, const juce::Array<juce::File>& userPresets);
+    juce::String saveDialogInitialName() const;
+    void showSaveDialog();
+    void saveDialogFinished (int result, const juce::String& enteredName);
+    void loadPresetChosen (const juce::File& chosen);
 
     // A cover over the display that draws whatever its owner hands it (settings, help).
     class Overlay final : public juce::Component
@@ -146,7 +195,10 @@ public:
 
 private:
     void refreshReadouts();
+    void wireControls();
     void bindPageWidgets();
+    void setUpSettingsOverlay();
+    void setUpHelpOverlay();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretUI)
 };

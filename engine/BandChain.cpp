@@ -9,18 +9,7 @@
 namespace
 {
 // Damping of the fixed second-order low, high and band responses of the chain.
-constexpr float butterworthK = 1.4142271f;
-
 constexpr double motionLengthBeats[] = {1.0, 2.0, 4.0, 8.0, 16.0};
-
-enum Placement
-{
-    placeStereo = 0,
-    placeMid = 1,
-    placeSide = 2,
-    placeLeft = 3,
-    placeRight = 4
-};
 
 enum TransientMode
 {
@@ -60,12 +49,12 @@ float levelToDb (float level) noexcept
 
 SvfSection lowPassResponse (float g) noexcept
 {
-    return {g, butterworthK, 0.0f, 0.0f, 1.0f};
+    return {g, butterworthDamping, 0.0f, 0.0f, 1.0f};
 }
 
 SvfSection highPassResponse (float g) noexcept
 {
-    return {g, butterworthK, 1.0f, -butterworthK, -1.0f};
+    return {g, butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
 }
 
 SvfSection bandPassResponse (float g, float q, float qFloor) noexcept

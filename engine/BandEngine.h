@@ -103,11 +103,22 @@ public:
 
     struct PitchFollowState
     {
+        float bandPassState[2][2][2]{}; // [pass][channel][integrator]
+        float highPassState[2][2]{};    // [channel][integrator]
+        float voicing = 0.0f;
+        float followedPitch = 0.0f; // Hz, 0 for none
         float retriggerGate = 1.0f;
+        int retriggerCountdown = 0; // samples
+        float hilbertState[2][hilbertStateSize]{};
     };
 
     struct LayerFilterState
     {
+        float highPass[2][2]{}; // [channel][integrator]
+        float lowPass[2][2]{};
+        float punchFast = 0.0f;
+        float punchSlow = 0.0f;
+        float punchAmount = 0.0f;
     };
 
     struct ListenFilterState
@@ -123,15 +134,15 @@ public:
         float appliedGain = 1.0f;
     };
 
-    struct LayerMeterState
-    {
-    };
-
     PitchFollowState pitchFollowState;
     LayerFilterState layerFilterState;
     ListenFilterState listenFilterState;
     AutoGainState autoGainState;
-    LayerMeterState layerMeterState;
+    float layerMeterState = 0.0f;
+
+    // Whether the resonance suppressor ran in the previous chunk: switching it on again clears
+    // its rings, switching it off zeroes its displays.
+    bool resonanceRunning = false;
 
 private:
     // What one chunk works out before its sub-blocks, read by every later step of the chunk.
@@ -229,6 +240,10 @@ private:
     // After the harmonics: pitch follow, the harmonics bus, the resonance suppressor, latency
     // alignment and the output stage.
     void processOutputStage (const ChunkContext& chunk, const EngineParams& params) noexcept;
+    void processPitchFollow (const ChunkContext& chunk, const EngineParams& params) noexcept;
+    void processHarmonicLayer (const ChunkContext& chunk, const EngineParams& params) noexcept;
+    int processResonance (const ChunkContext& chunk, const EngineParams& params) noexcept; // returns the latency in samples
+    void processOutputMix (const ChunkContext& chunk, const EngineParams& params, int latency) noexcept;
 
     void buildOversampler (BandState& band);
 

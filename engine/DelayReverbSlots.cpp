@@ -11,8 +11,6 @@
 namespace
 {
 // Damping of the fixed low- and high-pass responses; deliberately not sqrt (2).
-constexpr float fixedDamping = 1.4142271f;
-
 // Lengths of the delay divisions "1/32" .. "1 bar", in quarter notes.
 constexpr double divisionBeats[] = {0.125, 1.0 / 6.0, 0.25, 0.375, 1.0 / 3.0, 0.5,
                                     0.75, 2.0 / 3.0, 1.0, 1.5, 2.0, 4.0};
@@ -55,10 +53,10 @@ SvfSection regionFilter (int type, float frequency, float q, double sampleRate) 
     const auto g = prewarp (frequency, sampleRate);
 
     if (type == filterLowShelf)
-        return {g, fixedDamping, 0.0f, 0.0f, 1.0f};
+        return {g, butterworthDamping, 0.0f, 0.0f, 1.0f};
 
     if (type == filterHighShelf)
-        return {g, fixedDamping, 1.0f, -fixedDamping, -1.0f};
+        return {g, butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
 
     const auto k = 1.0f / std::max (q, 0.3f);
     return {g, k, 0.0f, k, 0.0f};

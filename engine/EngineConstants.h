@@ -46,3 +46,13 @@ enum BandKind
     kindDelay = 5,
     kindReverb = 6
 };
+
+// Stereo placements, the values of a band's "place" parameter.
+enum Placement
+{
+    placeStereo = 0,
+    placeMid = 1,
+    placeSide = 2,
+    placeLeft = 3,
+    placeRight = 4
+};

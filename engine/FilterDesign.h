@@ -185,6 +185,10 @@ inline SvfSection lerpSection (const SvfSection& a, const SvfSection& b, float t
 
 /** Harmonics band flavours: weights of H2..H6 ("Warm", "Even", "Odd", "Octave", "Rich").
     Harmonic generation uses them as they stand; harmonicWeights normalises them. */
+// Damping of a second-order Butterworth section (1 / Q with Q = 1 / sqrt 2), as the band
+// split, the slot filters, the layer cuts and the solo-listen filter all use it.
+inline constexpr float butterworthDamping = 1.4142271f;
+
 inline constexpr std::array<std::array<float, numHarmonicWeights>, numFlavours> flavourRows{{
     {0.8f, 0.3f, 0.14f, 0.06f, 0.03f}, // Warm
     {0.9f, 0.0f, 0.4f, 0.0f, 0.16f},   // Even

@@ -5,6 +5,7 @@
 
 #include "engine/BandEngine.h"
 #include "engine/FilterDesign.h"
+#include "engine/HilbertPair.h"
 #include "engine/Saturation.h"
 
 #include <algorithm>
@@ -15,61 +16,11 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 
 // The damping of the fixed low-, high- and band-pass responses; deliberately not sqrt (2).
-constexpr float fixedDamping = 1.4142271f;
-
 constexpr float activeAmount = 0.002f;
 constexpr float envelopeFloor = 1.0e-9f;
 constexpr float meterDecay = 0.9f;
 
 //==============================================================================
-// Hilbert pair: two chains of four second-order all-pass sections whose outputs, chain A's one
-// sample late, are in quadrature across the audio band.
-constexpr float hilbertChainA[4]{0.4794009f, 0.8762185f, 0.97659755f, 0.9974992f};
-constexpr float hilbertChainB[4]{0.1617585f, 0.7330289f, 0.94534963f, 0.99059916f};
-
-// A section's four states sit together: in[n-1], in[n-2], out[n-1], out[n-2].
-inline float allPassTick (float a, float* state, float x) noexcept
-{
-    const auto y = a * (x + state[3]) - state[1];
-    state[1] = state[0];
-    state[0] = x;
-    state[3] = state[2];
-    state[2] = y;
-    return y;
-}
-
-struct AnalyticSample
-{
-    float re;
-    float im;
-};
-
-inline AnalyticSample hilbertTick (float* state, float x) noexcept
-{
-    auto a = x;
-    auto b = x;
-
-    for (int s = 0; s < 4; ++s)
-        a = allPassTick (hilbertChainA[s], state + 4 * s, a);
-
-    for (int s = 0; s < 4; ++s)
-        b = allPassTick (hilbertChainB[s], state + 16 + 4 * s, b);
-
-    const auto re = state[32];
-    state[32] = a;
-    return {re, b};
-}
-
-//==============================================================================
-enum Placement
-{
-    placeStereo = 0,
-    placeMid = 1,
-    placeSide = 2,
-    placeLeft = 3,
-    placeRight = 4
-};
-
 int placementOf (const BandParams& p) noexcept
 {
     return std::clamp (p.place, (int)placeStereo, (int)placeRight);
@@ -108,12 +59,12 @@ SvfSection splitSectionOf (const BandParams& p, float q, float frequency, double
     {
         case filterLowShelf:
         case filterLowCut:
-            return {g, fixedDamping, 0.0f, 0.0f, 1.0f};
+            return {g, butterworthDamping, 0.0f, 0.0f, 1.0f};
 
         case filterHighShelf:
         case filterHighCut:
         case filterTilt:
-            return {g, fixedDamping, 1.0f, -fixedDamping, -1.0f};
+            return {g, butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
 
         default:
         {
@@ -317,13 +268,13 @@ void BandEngine::processHarmonicSplit (ChunkContext& chunk, const EngineParams& 
 
         auto& s1 = band.splitState[c][0];
         auto& s2 = band.splitState[c][1];
-        auto* hilbert = band.hilbertState[c];
+        auto* hilbertStates = band.hilbertState[c];
 
         for (int i = 0; i < length; ++i)
         {
             const auto source = leftWeight * dryLeft[i] + rightWeight * dryRight[i];
             const auto y = SvfSection::tick (split, s1, s2, source);
-            const auto analytic = hilbertTick (hilbert, y);
+            const auto analytic = hilbert::tick (hilbertStates, y);
             re[i] = analytic.re;
             envelope[i] = std::sqrt (analytic.re * analytic.re + analytic.im * analytic.im) + envelopeFloor;
         }
@@ -388,7 +339,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         // tames the top of pure harmonics and of the Tape character.
         const auto lowRegion = p.type == filterLowShelf || p.type == filterLowCut;
         const auto highPassHz = lowRegion ? 25.0f : f * (p.kind == kindHarmonics ? 1.41f : 0.5f);
-        const SvfSection highPass{prewarp (highPassHz, fs), fixedDamping, 1.0f, -fixedDamping, -1.0f};
+        const SvfSection highPass{prewarp (highPassHz, fs), butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
 
         auto lowPassHz = 0.0f;
 

@@ -53,6 +53,25 @@ TEST (EditorSnapshot, WritesThePagesAsPictures)
         processor.engine.bandGainDb[b] = processor.getParameterValue (bandParameterId (b, "gain"));
     }
 
+    // Live readouts with something to say: a reference, a followed note, a busy transient page.
+    processor.hasMatchReference = true;
+    processor.parameters.state.setProperty ("matchRefName", "Reference mix.wav", nullptr);
+    processor.capturedSeconds = 7.4;
+    setPlain (processor, "pfOn", 1.0f);
+    setPlain (processor, "autoGain", 1.0f);
+    processor.engine.pitchHz = 110.0f;
+    processor.engine.pitchConfidence = 0.8f;
+    processor.engine.layerLevel = 0.25f;
+    processor.engine.resonanceAverageCut = 2.3f;
+    processor.engine.autoGainDb = 1.2f;
+    processor.engine.bandHarmonicsLevel[4] = 0.05f;
+
+    for (int i = 0; i < 9; ++i)
+    {
+        setBand (processor, 8 + i, {kindTransient, 0, 80.0f * std::pow (1.6f, (float)i), 4.0f, 1.0f, 1});
+        processor.engine.bandTransient[8 + i] = 0.1f * (float)(i + 1);
+    }
+
     SylvaretEditor editor (processor);
     auto& view = editor.mainView;
 
@@ -70,6 +89,15 @@ TEST (EditorSnapshot, WritesThePagesAsPictures)
         ASSERT_TRUE (file.existsAsFile());
         EXPECT_GT (file.getSize(), 1000);
     }
+
+    view.setTab (3);
+    view.onSetupClicked();
+    EXPECT_TRUE (writeSnapshot (editor, "editor-settings").existsAsFile());
+
+    view.setTab (1);
+    view.onHelpClicked();
+    EXPECT_TRUE (writeSnapshot (editor, "editor-help").existsAsFile());
+    view.onHelpCloseClicked();
 
     view.showToast ("A message on the line", 2.5);
     editor.setBoundsConstrained ({0, 0, 826, 504});

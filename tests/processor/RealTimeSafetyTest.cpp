@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 using namespace testing_helpers;
 
 namespace
@@ -73,4 +77,68 @@ TEST (RealTimeSafety, ProcessBlockNeitherAllocatesNorFrees)
 
         EXPECT_EQ (counter.getCount(), 0u) << "block size " << blockSize;
     }
+}
+
+// A host may change "quality" (even from its audio thread) while audio runs: the rebuild must
+// happen on the message thread with processing suspended, and the audio thread must neither
+// crash nor allocate while it waits.
+TEST (RealTimeSafety, QualityChangesWhileAudioRuns)
+{
+    auto processor = std::make_unique<SylvaretProcessor>();
+    for (int b = 0; b < 4; ++b)
+    {
+        setParameter (*processor, "b" + juce::String (b) + "on", 1.0f);
+        setParameter (*processor, "b" + juce::String (b) + "kind", 1.0f);
+        setParameter (*processor, "b" + juce::String (b) + "harm", 0.8f);
+    }
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<std::size_t> audioAllocations{0};
+    std::atomic<bool> nonFinite{false};
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 512);
+                           juce::MidiBuffer midi;
+                           ScopedAllocationCounter counter;
+
+                           while (! stop.load())
+                           {
+                               fillSine (buffer, 220.0, 48000.0, 0.5f, blocks.load() * 512);
+
+                               // A host only calls processBlock when the processor is not suspended,
+                               // and holds the callback lock while it does.
+                               const juce::ScopedLock lock (processor->getCallbackLock());
+                               if (! processor->isSuspended())
+                                   processor->processBlock (buffer, midi);
+
+                               for (int ch = 0; ch < 2; ++ch)
+                                   for (int i = 0; i < 512; ++i)
+                                       if (! std::isfinite (buffer.getSample (ch, i)))
+                                           nonFinite = true;
+                               ++blocks;
+                           }
+
+                           audioAllocations = counter.getCount(); });
+
+    for (const auto quality : {2, 0, 1, 2, 0})
+    {
+        setParameter (*processor, "quality", (float)quality);
+        pumpMessages (30);
+        EXPECT_EQ (processor->currentQuality, quality);
+        EXPECT_EQ (processor->engine.bands[0].oversampler->getOversamplingFactor(), (size_t)(2 << quality));
+    }
+
+    const auto before = blocks.load();
+    pumpMessages (30);
+    stop = true;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), before);
+    EXPECT_FALSE (processor->isSuspended());
+    EXPECT_FALSE (nonFinite.load());
+    EXPECT_EQ (audioAllocations.load(), 0u);
 }

@@ -1,0 +1,179 @@
+#include "editor/SettingsOverlay.h"
+
+#include "editor/MainViewPainting.h"
+#include "editor/SylvaretUI.h"
+#include "processor/SylvaretProcessor.h"
+
+namespace ui
+{
+namespace
+{
+    constexpr int tooltipDelayOnMs = 600;
+    constexpr int tooltipDelayOffMs = 1000000; // never reached in practice: no tooltip shows
+    constexpr double messageSeconds = 2.5;
+
+    juce::Font labelFont()
+    {
+        return juce::Font (13.0f, juce::Font::plain);
+    }
+} // namespace
+
+int tiltIndexFor (double dbPerOctave)
+{
+    if (dbPerOctave < 1.0)
+        return 0;
+
+    if (dbPerOctave < 4.0)
+        return 1;
+
+    if (dbPerOctave < 5.0)
+        return 2;
+
+    return 3;
+}
+
+juce::String settingsInformationText (int resonanceFftSize)
+{
+    return juce::String ("Tessvale SYLVARET ") + JucePlugin_VersionString + "  -  free.\n\n" + "Latency: 0 samples. While RESONANCE is on: " + juce::String (resonanceFftSize) + " samples (reported to the host).\n" + "Sidechain: in Ableton pick the source track in the plugin's Sidechain input; in Logic use the plugin's "
+                                                                                                                                                                                                                        "Side Chain menu. " +
+           "EQ bands with EXT SC on then react to it; without a sidechain they simply stay still.\n" + "MATCH EQ: drop an audio file on SYLVARET, take the sidechain average, or CAPTURE a track in one "
+                                                                                                       "instance and USE CAPTURED in another.\n" +
+           "The display follows your screen's refresh (vsync) and only redraws what moves. " + "SAVE AS MY DEFAULT stores these settings for new instances. Presets: Music/Tessvale Audio/Sylvaret Presets.";
+}
+
+//==============================================================================
+void SylvaretUI::setUpSettingsOverlay()
+{
+    for (auto* child : std::initializer_list<juce::Component*>{
+             &qualityBox, &speedBox, &tiltBox, &fpsBox, &tooltipsToggle, &saveDefaultButton,
+             &factorySettingsButton, &openPresetFolderButton, &settingsCloseButton})
+        settingsOverlay.addAndMakeVisible (child, -1);
+
+    const auto& state = processor.parameters.state;
+
+    qualityBox.addItemList ({"2x (light CPU)", "4x (high quality)", "8x (maximum)"}, 1);
+    qualityAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        processor.parameters, "quality", qualityBox);
+
+    speedBox.addItemList ({"Slow", "Medium", "Fast"}, 1);
+    speedBox.setSelectedItemIndex ((int)state.getProperty ("anaSpeed", 1), juce::dontSendNotification);
+
+    tiltBox.addItemList ({"0 dB/oct", "3 dB/oct", "4.5 dB/oct", "6 dB/oct"}, 1);
+    tiltBox.setSelectedItemIndex (tiltIndexFor ((double)state.getProperty ("anaTilt", 4.5)), juce::dontSendNotification);
+
+    // Item order is the order the frame pacing reads "fps" in: 60, 120, 30.
+    fpsBox.addItemList ({"60 fps (smooth)", "120 fps (ProMotion displays)", "30 fps (lightest)"}, 1);
+    fpsBox.setSelectedItemIndex ((int)state.getProperty ("fps", 0), juce::dontSendNotification);
+
+    tooltipsToggle.setToggleState ((bool)state.getProperty ("tooltips", true), juce::dontSendNotification);
+
+    speedBox.onChange = [this]
+    { onSpeedChanged(); };
+    tiltBox.onChange = [this]
+    { onTiltChanged(); };
+    fpsBox.onChange = [this]
+    { onFpsChanged(); };
+    tooltipsToggle.onClick = [this]
+    { onTooltipsToggled(); };
+    saveDefaultButton.onClick = [this]
+    { onSaveDefaultClicked(); };
+    factorySettingsButton.onClick = [this]
+    { onFactorySettingsClicked(); };
+    openPresetFolderButton.onClick = [this]
+    { onOpenPresetFolderClicked(); };
+    settingsCloseButton.onClick = [this]
+    { onSettingsCloseClicked(); };
+}
+
+void SylvaretUI::onSetupClicked()
+{
+    settingsOverlay.setVisible (!settingsOverlay.isVisible());
+    helpOverlay.setVisible (false);
+}
+
+void SylvaretUI::onSpeedChanged()
+{
+    processor.parameters.state.setProperty ("anaSpeed", speedBox.getSelectedItemIndex(), nullptr);
+}
+
+void SylvaretUI::onTiltChanged()
+{
+    const auto index = juce::jlimit (0, (int)tiltChoices.size() - 1, tiltBox.getSelectedItemIndex());
+    processor.parameters.state.setProperty ("anaTilt", tiltChoices[(size_t)index], nullptr);
+}
+
+void SylvaretUI::onFpsChanged()
+{
+    processor.parameters.state.setProperty ("fps", fpsBox.getSelectedItemIndex(), nullptr);
+}
+
+void SylvaretUI::onTooltipsToggled()
+{
+    const auto on = tooltipsToggle.getToggleState();
+    processor.parameters.state.setProperty ("tooltips", on, nullptr);
+    tooltipWindow.setMillisecondsBeforeTipAppears (on ? tooltipDelayOnMs : tooltipDelayOffMs);
+}
+
+void SylvaretUI::onSaveDefaultClicked()
+{
+    processor.saveSettings();
+    showToast ("Saved: new SYLVARET instances start with these settings", messageSeconds);
+}
+
+void SylvaretUI::onFactorySettingsClicked()
+{
+    processor.resetSettings();
+    showToast ("Factory settings restored", messageSeconds);
+
+    // The handlers write the same defaults again once the boxes announce their change; the
+    // quality box follows the parameter through its attachment.
+    speedBox.setSelectedItemIndex (1, juce::sendNotificationAsync);
+    tiltBox.setSelectedItemIndex (2, juce::sendNotificationAsync);
+    rangeBox.setSelectedItemIndex (1, juce::sendNotificationAsync);
+    fpsBox.setSelectedItemIndex (0, juce::sendNotificationAsync);
+
+    // The reset also switched tooltips and every analyser source back on: the switches that
+    // show them must not go on claiming otherwise.
+    const auto& state = processor.parameters.state;
+    const auto tooltipsOn = (bool)state.getProperty ("tooltips", true);
+    tooltipsToggle.setToggleState (tooltipsOn, juce::dontSendNotification);
+    tooltipWindow.setMillisecondsBeforeTipAppears (tooltipsOn ? tooltipDelayOnMs : tooltipDelayOffMs);
+
+    const std::pair<juce::Button*, const char*> sources[] = {
+        {&inButton, "anaPre"}, {&outButton, "anaPost"}, {&scButton, "anaSc"}, {&harmButton, "anaLayer"}};
+
+    for (const auto& [button, property] : sources)
+        button->setToggleState ((bool)state.getProperty (property, true), juce::dontSendNotification);
+}
+
+void SylvaretUI::onOpenPresetFolderClicked()
+{
+    // Asked to reveal even when it could not be made: the system says what it can.
+    const auto folder = SylvaretProcessor::presetsFolder();
+    folder.createDirectory();
+    folder.revealToUser();
+}
+
+void SylvaretUI::onSettingsCloseClicked()
+{
+    settingsOverlay.setVisible (false);
+}
+
+void SylvaretUI::paintSettingsOverlay (juce::Graphics& g)
+{
+    const auto bounds = settingsOverlay.getLocalBounds();
+    paintOverlayFrame (g, bounds.toFloat(), look, "SETTINGS");
+
+    g.setFont (labelFont());
+    g.setColour (juce::Colour (palette::dimText));
+
+    const std::pair<const char*, int> labels[] = {
+        {"Overtone oversampling", 74}, {"Analyzer speed", 110}, {"Analyzer tilt", 146}, {"Display refresh", 182}};
+
+    for (const auto& [text, y] : labels)
+        g.drawText (text, 32, y, 200, 24, juce::Justification::centredLeft, true);
+
+    g.drawFittedText (settingsInformationText (processor.engine.resonanceSuppressor.fftSize),
+                      520, 70, bounds.getWidth() - 552, 260, juce::Justification::topLeft, 16);
+}
+} // namespace ui
