@@ -36,6 +36,13 @@ int SylvaretProcessor::getCurrentProgram()
 void SylvaretProcessor::setCurrentProgram (int index)
 {
     loadFactoryPreset (index);
+
+    // A VST3 host chooses a program through its program-change parameter, and JUCE's client
+    // drops every parameter notification made inside that call, so the host would keep showing
+    // (and automating from) the previous program's values. Announce them again once the host's
+    // call has returned.
+    announceParameters = true;
+    triggerAsyncUpdate();
 }
 
 const juce::String SylvaretProcessor::getProgramName (int index)

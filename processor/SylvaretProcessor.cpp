@@ -297,6 +297,15 @@ void SylvaretProcessor::handleAsyncUpdate()
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);
+
+    if (announceParameters.exchange (false))
+        announceAllParameters();
+}
+
+void SylvaretProcessor::announceAllParameters()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()

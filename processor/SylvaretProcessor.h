@@ -135,6 +135,11 @@ public:
     juce::ThreadPool workerPool{1};
 
 private:
+    // Set when a host chose a program: its parameter values are announced again from the
+    // message thread (see setCurrentProgram).
+    std::atomic<bool> announceParameters{false};
+    void announceAllParameters();
+
     void snapshotParameters() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretProcessor)

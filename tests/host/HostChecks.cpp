@@ -12,6 +12,7 @@
 
 #include "tests/host/ExpectedParameters.h"
 
+#include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -316,13 +317,12 @@ void checkPrograms (Checks& checks, juce::AudioPluginInstance& plugin)
     checks.expectEq (names.size(), count, "distinct program names");
     checks.expect (!names.contains (""), "every program has a name");
 
-    // Choosing a program from the host's list must load it in the plug-in, and "INIT" must
-    // bring every parameter back to its default (all but the oversampling setting). JUCE 7.0.5's
-    // client does not report the parameter changes of a host-chosen program back to the host,
-    // so the host's view is refreshed the way a DAW reopening the project would: state out, in.
+    // Choosing a program from the host's list must load it in the plug-in, and the host's own
+    // view of the parameters must follow without reloading the state; "INIT" must bring every
+    // parameter back to its default (all but the oversampling setting).
     const auto& parameters = plugin.getParameters();
 
-    const auto chooseAndReload = [&plugin] (int program)
+    const auto choose = [&plugin] (int program)
     {
         plugin.setCurrentProgram (program);
 
@@ -332,10 +332,13 @@ void checkPrograms (Checks& checks, juce::AudioPluginInstance& plugin)
         plugin.processBlock (buffer, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
+        // A host keeps processing: the values the plug-in announced reach its processor too.
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
         juce::MemoryBlock state;
         plugin.getStateInformation (state);
-        plugin.setStateInformation (state.getData(), (int)state.getSize());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         return ownState (state);
     };
 
@@ -351,12 +354,26 @@ void checkPrograms (Checks& checks, juce::AudioPluginInstance& plugin)
     plugin.prepareToPlay (sampleRate, blockSize);
 
     const auto chosen = count / 2;
-    const auto chosenState = chooseAndReload (chosen);
+    const auto chosenState = choose (chosen);
     checks.expect (chosenState != nullptr && chosenState->getIntAttribute ("preset", -1) == chosen, "the state records program " + juce::String (chosen) + " as current");
     checks.expectEq (plugin.getCurrentProgram(), chosen, "current program after choosing it");
-    checks.expect (changedFromDefaults() > 0, "program " + plugin.getProgramName (chosen) + " changes parameters");
+    checks.expect (changedFromDefaults() > 0, "the host sees program " + plugin.getProgramName (chosen) + " change parameters");
 
-    const auto initState = chooseAndReload (0);
+    // The host's values agree with the plug-in's own state after a round trip.
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    std::vector<float> before;
+    for (int i = 0; i < expected::numParameters; ++i)
+        before.push_back (parameters[i]->getValue());
+    plugin.setStateInformation (saved.getData(), (int)saved.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    auto differing = 0;
+    for (int i = 0; i < expected::numParameters; ++i)
+        if (std::abs (parameters[i]->getValue() - before[(size_t)i]) > 1.0e-6f)
+            ++differing;
+    checks.expectEq (differing, 0, "host values that change when the chosen program's state is reloaded");
+
+    const auto initState = choose (0);
     checks.expect (initState != nullptr && initState->getIntAttribute ("preset", -1) == 0, "the state records INIT as current");
     checks.expectEq (changedFromDefaults(), 0, "parameters away from their defaults after INIT");
 
