@@ -35,7 +35,9 @@ int SylvaretProcessor::getCurrentProgram()
 
 void SylvaretProcessor::setCurrentProgram (int index)
 {
-    loadFactoryPreset (index);
+    // The host chose the program itself: telling it back while it is still choosing would
+    // reach it as an edit of its own program list.
+    applyFactoryProgram (index);
 }
 
 const juce::String SylvaretProcessor::getProgramName (int index)
@@ -44,6 +46,14 @@ const juce::String SylvaretProcessor::getProgramName (int index)
 }
 
 void SylvaretProcessor::loadFactoryPreset (int index)
+{
+    applyFactoryProgram (index);
+
+    // Chosen in the editor: the host's program list follows.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+void SylvaretProcessor::applyFactoryProgram (int index)
 {
     index = clampProgramIndex (index);
     const auto& program = getFactoryPresets()[(size_t)index];

@@ -65,7 +65,8 @@ public:
     void copyToOtherSlot();
     void migrateLegacyState();
 
-    // Loads a factory program (index clamped to the table) over the current settings.
+    // Loads a factory program (index clamped to the table) over the current settings and tells
+    // the host its current program changed; the host's own setCurrentProgram loads without that.
     void loadFactoryPreset (int index);
 
     // The per-user settings file and user preset files.
@@ -136,6 +137,7 @@ public:
 
 private:
     void snapshotParameters() noexcept;
+    void applyFactoryProgram (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretProcessor)
 };
