@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/ReferenceSpectrum.h"
+#include "processor/SettingsFile.h"
 #include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
 
@@ -16,6 +17,7 @@ const juce::Identifier activeProperty{"active"};
 const juce::Identifier schemaProperty{"schema"};
 const juce::Identifier presetProperty{"preset"};
 const juce::Identifier matchRefProperty{"matchRef"};
+const juce::Identifier matchRefNameProperty{"matchRefName"};
 
 // The names JUCE's parameter tree gives its parameter entries.
 const juce::Identifier paramType{"PARAM"};
@@ -41,6 +43,25 @@ void setDefaultValue (juce::AudioProcessorValueTreeState& parameters, const juce
         param->setValueNotifyingHost (param->getDefaultValue());
 }
 } // namespace
+
+const juce::StringArray& editorSettingKeys()
+{
+    static const juce::StringArray keys = []
+    {
+        auto k = settingsKeys();
+        k.add ("uiTab");
+        return k;
+    }();
+
+    return keys;
+}
+
+void keepEditorSettings (juce::ValueTree& tree, const juce::ValueTree& live)
+{
+    for (const auto& key : editorSettingKeys())
+        if (live.hasProperty (key))
+            tree.setProperty (key, live[juce::Identifier (key)], nullptr);
+}
 
 bool isStateTreeType (const juce::String& typeName)
 {
@@ -181,7 +202,20 @@ void SylvaretProcessor::selectAbSlot (int slot)
 
     if (abSlots[slot].isValid())
     {
-        parameters.replaceState (abSlots[slot].createCopy());
+        // A slot holds a sound. How it is shown stays, and so does the reference in use, which
+        // the state must go on naming and carrying.
+        auto restored = abSlots[slot].createCopy();
+        keepEditorSettings (restored, parameters.state);
+
+        for (const auto& id : {matchRefProperty, matchRefNameProperty})
+        {
+            if (parameters.state.hasProperty (id))
+                restored.setProperty (id, parameters.state[id], nullptr);
+            else
+                restored.removeProperty (id, nullptr);
+        }
+
+        parameters.replaceState (restored);
         loadStepsFromState();
 
         parameters.copyState();

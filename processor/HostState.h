@@ -17,3 +17,10 @@ bool isStateTreeType (const juce::String& typeName);
 // finite number, and every parameter the tree lacks present at its default, so that what loads
 // never depends on the state it replaces.
 juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::AudioProcessor& processor);
+
+// The editor settings: how the plug-in is shown, not how it sounds. A user preset or an A/B
+// slot that replaces the state keeps the ones in force.
+const juce::StringArray& editorSettingKeys();
+
+// Sets every editor setting that the live tree holds on a tree about to replace it.
+void keepEditorSettings (juce::ValueTree& tree, const juce::ValueTree& live);

@@ -1,12 +1,12 @@
 #include "processor/HostState.h"
 #include "processor/ReferenceSpectrum.h"
-#include "processor/SettingsFile.h"
 #include "processor/SylvaretProcessor.h"
 
 namespace
 {
 const juce::Identifier userPresetNameProperty{"userPresetName"};
 const juce::Identifier matchRefProperty{"matchRef"};
+const juce::Identifier matchRefNameProperty{"matchRefName"};
 } // namespace
 
 juce::File SylvaretProcessor::presetsFolder()
@@ -53,15 +53,24 @@ bool SylvaretProcessor::loadUserPreset (const juce::File& file)
         return false;
 
     auto tree = normaliseStateTree (loaded, *this);
-
-    juce::StringArray editorSettings (settingsKeys());
-    editorSettings.add ("uiTab");
-
-    for (const auto& key : editorSettings)
-        if (parameters.state.hasProperty (key))
-            tree.setProperty (key, parameters.state[juce::Identifier (key)], nullptr);
+    keepEditorSettings (tree, parameters.state);
 
     const juce::ScopedLock lock (stateLock);
+
+    std::array<float, numReferencePoints> presetReference;
+    const auto presetHasReference = parseSpectrum (tree[matchRefProperty].toString(), presetReference);
+
+    // A preset without a reference leaves the one in use held: the state goes on naming and
+    // carrying it.
+    if (!presetHasReference && hasMatchReference)
+    {
+        tree.setProperty (matchRefProperty, formatSpectrum (matchReference), nullptr);
+
+        if (parameters.state.hasProperty (matchRefNameProperty))
+            tree.setProperty (matchRefNameProperty, parameters.state[matchRefNameProperty], nullptr);
+        else
+            tree.removeProperty (matchRefNameProperty, nullptr);
+    }
 
     parameters.replaceState (tree);
     loadStepsFromState();
@@ -73,9 +82,11 @@ bool SylvaretProcessor::loadUserPreset (const juce::File& file)
 
     parameters.state.setProperty (userPresetNameProperty, file.getFileNameWithoutExtension(), nullptr);
 
-    // A preset without a valid reference leaves the reference held before, if any, in use.
-    if (parseSpectrum (parameters.state[matchRefProperty].toString(), matchReference))
+    if (presetHasReference)
+    {
+        matchReference = presetReference;
         hasMatchReference = true;
+    }
 
     return true;
 }

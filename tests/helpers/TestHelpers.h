@@ -22,6 +22,20 @@ inline void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double
             buffer.setSample (ch, i, amplitude * (float)std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (startSample + i) / sampleRate));
 }
 
+// Hands a reference over as a finished file analysis does and publishes it as the editor's
+// frame tick would.
+inline void publishReference (SylvaretProcessor& p, const std::array<float, numReferencePoints>& values, const juce::String& name)
+{
+    {
+        const juce::ScopedLock lock (p.referenceLock);
+        p.pendingReference = values;
+        p.pendingName = name;
+    }
+
+    p.pendingReady = true;
+    p.updateReferenceAndCapture();
+}
+
 // What the processor tells its host besides parameter values, as JUCE's plug-in client hears it.
 struct HostNotices final : juce::AudioProcessorListener
 {

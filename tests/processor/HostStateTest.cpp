@@ -808,3 +808,58 @@ TEST (HostState, SavingOffTheMessageThreadWhileSwitchingSlots)
     load (q, save (p));
     expectSameParameters (p, q);
 }
+
+TEST (HostState, SwitchingSlotsKeepsTheDisplaySettingsAndTheHeldReference)
+{
+    SylvaretProcessor p;
+    const auto& live = p.parameters.state;
+    const auto expectReference = [&p, &live] (const std::array<float, numReferencePoints>& values, const char* name)
+    {
+        EXPECT_TRUE (p.hasMatchReference);
+        EXPECT_EQ (p.matchReference, values);
+        EXPECT_EQ (live["matchRefName"].toString(), name);
+        std::array<float, numReferencePoints> text{};
+        ASSERT_TRUE (parseSpectrum (live["matchRef"].toString(), text));
+        EXPECT_EQ (text, values);
+    };
+
+    setParameter (p, "out", 3.0f);
+    p.selectAbSlot (1); // slot A stored without a reference
+    setParameter (p, "out", -6.0f);
+
+    // While B plays, the analyser is set up differently and a reference arrives.
+    p.parameters.state.setProperty ("anaPre", false, nullptr);
+    p.parameters.state.setProperty ("anaRange", 3, nullptr);
+    p.parameters.state.setProperty ("fps", 2, nullptr);
+    p.parameters.state.setProperty ("uiTab", 7, nullptr);
+    // Quarter steps survive the two-decimal text form exactly.
+    std::array<float, numReferencePoints> first;
+    for (int i = 0; i < numReferencePoints; ++i)
+        first[(size_t)i] = -70.0f + 0.25f * (float)i;
+    publishReference (p, first, "Kick.wav");
+
+    p.selectAbSlot (0);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("out"), 3.0f); // A's sound...
+    EXPECT_FALSE ((bool)live["anaPre"]);                 // ...seen as the user last set it up
+    EXPECT_EQ ((int)live["anaRange"], 3);
+    EXPECT_EQ ((int)live["fps"], 2);
+    EXPECT_EQ ((int)live["uiTab"], 7);
+    expectReference (first, "Kick.wav");
+
+    // Slot B was stored with the first reference; a newer one stays in use over it.
+    auto second = first;
+    for (auto& v : second)
+        v += 5.0f;
+    publishReference (p, second, "Song.wav");
+
+    p.selectAbSlot (1);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("out"), -6.0f);
+    expectReference (second, "Song.wav");
+
+    // And a saved project restores the reference under its name.
+    SylvaretProcessor restored;
+    load (restored, save (p));
+    EXPECT_TRUE (restored.hasMatchReference);
+    EXPECT_EQ (restored.matchReference, second);
+    EXPECT_EQ (restored.parameters.state["matchRefName"].toString(), "Song.wav");
+}

@@ -227,3 +227,33 @@ TEST_F (PresetFixture, TheReferenceTravelsWithPresetsAndSurvivesOneWithout)
     EXPECT_TRUE (fresh.hasMatchReference);
     EXPECT_EQ (fresh.matchReference, rampReference (-3.0f));
 }
+
+TEST_F (PresetFixture, APresetWithoutAReferenceLeavesTheHeldOneNamedInTheState)
+{
+    SylvaretProcessor plain;
+    const auto plainFile = presetFile ("Plain");
+    ASSERT_TRUE (plain.saveUserPreset (plainFile));
+
+    SylvaretProcessor p;
+    publishReference (p, rampReference (-2.0f), "Kick.wav");
+    ASSERT_TRUE (p.loadUserPreset (plainFile));
+
+    // The reference stays in use, so the state still names and carries it: the main view shows
+    // its name and a saved project restores it.
+    const auto& state = p.parameters.state;
+    EXPECT_TRUE (p.hasMatchReference);
+    EXPECT_EQ (state["matchRefName"].toString(), "Kick.wav");
+    std::array<float, numReferencePoints> text{};
+    ASSERT_TRUE (parseSpectrum (state["matchRef"].toString(), text));
+    EXPECT_EQ (text, rampReference (-2.0f));
+
+    // A preset that brings a reference of its own brings its name with it.
+    SylvaretProcessor withReference;
+    publishReference (withReference, rampReference (4.0f), "Song.wav");
+    const auto referenceFile = presetFile ("Song");
+    ASSERT_TRUE (withReference.saveUserPreset (referenceFile));
+
+    ASSERT_TRUE (p.loadUserPreset (referenceFile));
+    EXPECT_EQ (p.matchReference, rampReference (4.0f));
+    EXPECT_EQ (p.parameters.state["matchRefName"].toString(), "Song.wav");
+}
