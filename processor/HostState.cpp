@@ -186,47 +186,60 @@ void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
     undoManager.clearUndoHistory();
 }
 
+void SylvaretProcessor::markStateChanged()
+{
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
 void SylvaretProcessor::selectAbSlot (int slot)
 {
     slot = juce::jlimit (0, 1, slot);
 
-    const juce::ScopedLock lock (stateLock);
-
-    const auto leaving = activeSlot.load();
-
-    if (slot == leaving)
-        return;
-
-    abSlots[leaving] = parameters.copyState();
-    activeSlot.store (slot);
-
-    if (abSlots[slot].isValid())
     {
-        // A slot holds a sound. How it is shown stays, and so does the reference in use, which
-        // the state must go on naming and carrying.
-        auto restored = abSlots[slot].createCopy();
-        keepEditorSettings (restored, parameters.state);
+        const juce::ScopedLock lock (stateLock);
 
-        for (const auto& id : {matchRefProperty, matchRefNameProperty})
+        const auto leaving = activeSlot.load();
+
+        if (slot == leaving)
+            return;
+
+        abSlots[leaving] = parameters.copyState();
+        activeSlot.store (slot);
+
+        if (abSlots[slot].isValid())
         {
-            if (parameters.state.hasProperty (id))
-                restored.setProperty (id, parameters.state[id], nullptr);
-            else
-                restored.removeProperty (id, nullptr);
+            // A slot holds a sound. How it is shown stays, and so does the reference in use, which
+            // the state must go on naming and carrying.
+            auto restored = abSlots[slot].createCopy();
+            keepEditorSettings (restored, parameters.state);
+
+            for (const auto& id : {matchRefProperty, matchRefNameProperty})
+            {
+                if (parameters.state.hasProperty (id))
+                    restored.setProperty (id, parameters.state[id], nullptr);
+                else
+                    restored.removeProperty (id, nullptr);
+            }
+
+            parameters.replaceState (restored);
+            loadStepsFromState();
+
+            parameters.copyState();
+            undoManager.clearUndoHistory();
         }
-
-        parameters.replaceState (restored);
-        loadStepsFromState();
-
-        parameters.copyState();
-        undoManager.clearUndoHistory();
     }
+
+    markStateChanged();
 }
 
 void SylvaretProcessor::copyToOtherSlot()
 {
-    const juce::ScopedLock lock (stateLock);
-    abSlots[1 - activeSlot.load()] = parameters.copyState();
+    {
+        const juce::ScopedLock lock (stateLock);
+        abSlots[1 - activeSlot.load()] = parameters.copyState();
+    }
+
+    markStateChanged();
 }
 
 void SylvaretProcessor::migrateLegacyState()

@@ -65,6 +65,10 @@ public:
     void copyToOtherSlot();
     void migrateLegacyState();
 
+    // Own patterns, the reference and the A/B slots travel with the project but are no
+    // parameters: without this the host would not count their edits as changes to save.
+    void markStateChanged();
+
     // Loads a factory program (index clamped to the table) over the current settings and tells
     // the host its current program changed; the host's own setCurrentProgram loads without that.
     void loadFactoryPreset (int index);

@@ -863,3 +863,44 @@ TEST (HostState, SwitchingSlotsKeepsTheDisplaySettingsAndTheHeldReference)
     EXPECT_EQ (restored.matchReference, second);
     EXPECT_EQ (restored.parameters.state["matchRefName"].toString(), "Song.wav");
 }
+
+TEST (HostState, EditsOutsideTheParametersMarkTheProjectChanged)
+{
+    // Own step patterns, the reference and the A/B slots are saved with the project but are no
+    // parameters, so no parameter edit tells the host that its project changed.
+    const auto presetFile = SylvaretProcessor::presetsFolder().getChildFile ("Marked.svpreset");
+    {
+        SylvaretProcessor source;
+        source.setStep (6, 2, 0.5f);
+        ASSERT_TRUE (source.saveUserPreset (presetFile));
+    }
+
+    const std::pair<const char*, std::function<void (SylvaretProcessor&)>> edits[] = {
+        {"own step", [] (SylvaretProcessor& p)
+         { p.setStep (3, 4, 0.5f); }},
+        {"shared pattern again", [] (SylvaretProcessor& p)
+         { p.clearSteps (3); }},
+        {"reference", [] (SylvaretProcessor& p)
+         { publishReference (p, someReference(), "Kick.wav"); }},
+        {"slot switch", [] (SylvaretProcessor& p)
+         { p.selectAbSlot (1); }},
+        {"slot copy", [] (SylvaretProcessor& p)
+         { p.copyToOtherSlot(); }},
+        {"user preset", [&presetFile] (SylvaretProcessor& p)
+         { ASSERT_TRUE (p.loadUserPreset (presetFile)); }},
+    };
+
+    for (const auto& [name, edit] : edits)
+    {
+        SCOPED_TRACE (name);
+
+        SylvaretProcessor p;
+        p.setStep (3, 0, 1.0f);
+        HostNotices host (p);
+
+        edit (p);
+        EXPECT_GE (host.stateChanges, 1);
+    }
+
+    SylvaretProcessor::presetsFolder().deleteRecursively();
+}
