@@ -7,6 +7,7 @@
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace
@@ -42,7 +43,62 @@ void setDefaultValue (juce::AudioProcessorValueTreeState& parameters, const juce
     if (auto* param = parameters.getParameter (id))
         param->setValueNotifyingHost (param->getDefaultValue());
 }
+
+// Far above the handful a stored state uses, far below what the parser's stack could take.
+constexpr int maximumOpeningTagEnds = 256;
+
+bool textStartsWith (const char* text, size_t numBytes, const char* prefix)
+{
+    const auto length = std::strlen (prefix);
+    return numBytes >= length && std::memcmp (text, prefix, length) == 0;
+}
+
+// "<!" opens a comment, a CDATA section or a document type.
+bool opensDocumentType (const char* text, size_t numBytes)
+{
+    return textStartsWith (text, numBytes, "<!") && !textStartsWith (text, numBytes, "<!--") && !textStartsWith (text, numBytes, "<![CDATA[");
+}
+
+// The text of a host blob as JUCE's state wrapper holds it, or an empty range.
+std::pair<const char*, size_t> blobText (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto length = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return {};
+
+    return {static_cast<const char*> (data) + 8, (size_t)std::min (sizeInBytes - 8, length)};
+}
 } // namespace
+
+bool isSafeToParse (const char* utf8, size_t numBytes)
+{
+    auto tagEnds = 0;
+
+    for (size_t i = 0; i < numBytes && utf8[i] != 0; ++i)
+    {
+        if (utf8[i] == '>' && (i == 0 || utf8[i - 1] != '/') && ++tagEnds > maximumOpeningTagEnds)
+            return false;
+
+        if (utf8[i] == '<' && opensDocumentType (utf8 + i, numBytes - i))
+            return false;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text)
+{
+    if (!isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return {};
+
+    return juce::parseXML (text);
+}
 
 const juce::StringArray& editorSettingKeys()
 {
@@ -138,6 +194,11 @@ void SylvaretProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const auto [text, length] = blobText (data, sizeInBytes);
+
+    if (!isSafeToParse (text, length))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))

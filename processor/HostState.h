@@ -9,6 +9,16 @@ inline constexpr const char* stateTreeType = "SYLVARET";
 // The state layout that saving writes; a state without "schema" is layout 1.
 inline constexpr int currentStateSchema = 2;
 
+// Whether stored XML text (a host blob's, a user preset's, the settings file's) can go to JUCE's
+// parser. The parser descends the stack once per level of nesting, and each level opens with a
+// tag that ends in a '>' no '/' precedes: a text with few of those cannot nest deeply, whatever
+// else it holds. A document type is refused too: its entities expand into elements (and may be
+// read from other files). Stored states hold neither more than a few such tags nor a type.
+bool isSafeToParse (const char* utf8, size_t numBytes);
+
+// The XML of stored text, or nothing when it does not parse or is not safe to parse.
+std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text);
+
 // Case is ignored, so a state written with a lower-case root still loads.
 bool isStateTreeType (const juce::String& typeName);
 

@@ -42,7 +42,7 @@ bool SylvaretProcessor::saveUserPreset (const juce::File& file)
 
 bool SylvaretProcessor::loadUserPreset (const juce::File& file)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = parseStoredXml (file.loadFileAsString());
 
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))
         return false;

@@ -42,6 +42,19 @@ juce::MemoryBlock toBlob (const juce::ValueTree& tree)
     return toBlob (*tree.createXml());
 }
 
+// The host blob of a text the XML classes could not even hold: the wrapper as JUCE writes it.
+juce::MemoryBlock blobOfText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int)text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
 juce::ValueTree toTree (const juce::MemoryBlock& block)
 {
     return juce::ValueTree::fromXml (*toXml (block));
@@ -674,6 +687,12 @@ TEST (HostState, BadInputNeverHalfLoads)
     juce::XmlElement foreign ("OTHERPLUGIN");
     foreign.setAttribute ("out", 3.0);
 
+    juce::String deep = "<SYLVARET>";
+    deep << juce::String::repeatedString ("<a>", 200000) << juce::String::repeatedString ("</a>", 200000) << "</SYLVARET>";
+
+    const juce::String entities = "<!DOCTYPE SYLVARET [<!ENTITY out \"<PARAM id='out' value='3'/>\">]>"
+                                  "<SYLVARET>&out;</SYLVARET>";
+
     // Blobs that must change nothing at all.
     const juce::MemoryBlock rejected[] = {
         juce::MemoryBlock(),
@@ -682,6 +701,8 @@ TEST (HostState, BadInputNeverHalfLoads)
         random,
         toBlob (foreign),
         juce::MemoryBlock ("<SYLVARET/>", 11), // XML text without the binary wrapper
+        blobOfText (deep),                     // would exhaust the parser's stack
+        blobOfText (entities),                 // a document type's entities expand into elements
     };
 
     SylvaretProcessor p;

@@ -134,6 +134,15 @@ TEST_F (PresetFixture, AFileThatIsNotAPresetChangesNothing)
     juce::String huge = "<?xml version=\"1.0\"?>\n<SYLVARET>";
     huge << juce::String::repeatedString ("<PARAM id=\"b0on\" value=\"1\"/>", 200000) << "<PARAM id=";
 
+    // Each level of nesting costs the parser stack: deep enough, and the host goes down with it.
+    juce::String deep = "<?xml version=\"1.0\"?>\n<SYLVARET>";
+    deep << juce::String::repeatedString ("<a>", 200000) << juce::String::repeatedString ("</a>", 200000) << "</SYLVARET>";
+
+    // Entities of a document type expand into elements (and could be read from other files).
+    const juce::String entities = "<?xml version=\"1.0\"?>\n"
+                                  "<!DOCTYPE SYLVARET [<!ENTITY on \"<PARAM id='b0on' value='1'/>\">]>\n"
+                                  "<SYLVARET>&on;</SYLVARET>";
+
     const std::pair<const char*, juce::String> cases[] = {
         {"missing", {}},
         {"empty", " "},
@@ -141,6 +150,8 @@ TEST_F (PresetFixture, AFileThatIsNotAPresetChangesNothing)
         {"other root", "<?xml version=\"1.0\"?>\n<SylvaretSettings quality=\"2\"/>"},
         {"truncated", valid.substring (0, valid.length() / 2)},
         {"huge and unfinished", huge},
+        {"nested deeply", deep},
+        {"document type", entities},
         {"binary", juce::String::repeatedString ("\x01\x7f", 1000)},
     };
 
