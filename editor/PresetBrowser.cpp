@@ -307,7 +307,10 @@ void SylvaretUI::saveDialogFinished (int result, const juce::String& enteredName
     if (name.isEmpty())
         return;
 
-    const auto file = SylvaretProcessor::presetsFolder().getChildFile (name + ".svpreset");
+    // Joined by hand: getChildFile reads a name that starts with "~" as a path of its own (a
+    // user's home folder, or else the working directory), so the preset would land elsewhere.
+    const auto folder = SylvaretProcessor::presetsFolder();
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name + ".svpreset");
 
     if (processor.saveUserPreset (file))
     {

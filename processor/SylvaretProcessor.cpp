@@ -4,6 +4,8 @@
 #include "processor/HostState.h"
 #include "processor/ParameterLayout.h"
 
+#include <cmath>
+
 SylvaretProcessor::SylvaretProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -143,10 +145,12 @@ void SylvaretProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         {
             transport.isPlaying = position->getIsPlaying();
 
-            if (const auto ppq = position->getPpqPosition())
+            // A value that is not a finite number is as good as none: the clock would
+            // carry it into every later block.
+            if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
                 transport.ppqPosition = *ppq;
 
-            if (const auto bpm = position->getBpm())
+            if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
                 transport.bpm = *bpm;
         }
     }

@@ -260,6 +260,7 @@ TEST_F (PresetBrowser, SaveDialogResultSavesUnderALegalTrimmedName)
         {1, "  Vox  ", "Vox"},
         {1, "Lead: a/b?", "Lead ab"},
         {1, "??", nullptr},
+        {1, "~Mix", "~Mix"}, // a file name, not the home folder of a user "Mix.svpreset"
     };
 
     for (const auto& c : cases)
@@ -279,7 +280,11 @@ TEST_F (PresetBrowser, SaveDialogResultSavesUnderALegalTrimmedName)
         }
 
         const juce::String name (c.savedName);
-        EXPECT_TRUE (SylvaretProcessor::presetsFolder().getChildFile (name + ".svpreset").existsAsFile()) << c.entered;
+        const auto folder = SylvaretProcessor::presetsFolder();
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.svpreset"),
+                   juce::Array<juce::File> ({juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name + ".svpreset")}))
+            << c.entered;
+        EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("./" + name + ".svpreset").exists()) << c.entered;
         EXPECT_EQ (processor.parameters.state["userPresetName"].toString(), name);
         EXPECT_EQ (view.toastText, "Saved to MY PRESETS: " + name);
 
