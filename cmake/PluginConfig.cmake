@@ -12,3 +12,12 @@ set (SYLVARET_JUCE_DEFINITIONS
     JUCE_USE_OGGVORBIS=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
+
+# The test hosts (Linux, and Windows under Wine) load the built plug-in through JUCE's VST3
+# hosting; the Windows one gets this list through the same config-header route.
+set (SYLVARET_HOST_JUCE_DEFINITIONS
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_MODAL_LOOPS_PERMITTED=1)

@@ -107,6 +107,24 @@ void setParameterWithGesture (SylvaretProcessor& processor, const juce::String& 
     }
 }
 
+void beginUndoTransaction (SylvaretProcessor& processor, const juce::String& name)
+{
+    processor.parameters.copyState();
+    processor.undoManager.beginNewTransaction (name);
+}
+
+void undoLastEdit (SylvaretProcessor& processor)
+{
+    processor.parameters.copyState();
+    processor.undoManager.undo();
+}
+
+void redoLastEdit (SylvaretProcessor& processor)
+{
+    processor.parameters.copyState();
+    processor.undoManager.redo();
+}
+
 float bandValue (SylvaretProcessor& processor, int band, const char* suffix)
 {
     return processor.getParameterValue (bandParameterId (band, suffix));

@@ -21,6 +21,13 @@ void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
 // Writes a plain value as one complete host gesture; an unknown id does nothing.
 void setParameterWithGesture (SylvaretProcessor& processor, const juce::String& parameterId, float plainValue);
 
+// The parameter tree copies values into its state, and so into the undo history, only on its
+// timer. Every edit boundary flushes first, so an edit's changes stay in its own transaction
+// and an undo right after an edit takes back that edit.
+void beginUndoTransaction (SylvaretProcessor& processor, const juce::String& name = {});
+void undoLastEdit (SylvaretProcessor& processor);
+void redoLastEdit (SylvaretProcessor& processor);
+
 float bandValue (SylvaretProcessor& processor, int band, const char* suffix);
 
 float uiGainToDb (float gain);

@@ -1,18 +1,40 @@
 #pragma once
 
+#include "presets/FactoryPresets.h"
+
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 namespace ui
 {
-// The favourite presets shared by every instance through "favorites.txt". Reading and
-// writing the file come with the preset browser's own work.
+// The favourite presets shared by every instance through "favorites.txt": keys
+// "factory:" + program name or "user:" + preset name, and whether the arrows browse only
+// the favourites. Another instance may rewrite the file at any time, so every query first
+// rereads it when its modification time moved.
 class Favourites final
 {
 public:
     explicit Favourites (const juce::File& file);
 
     void load();
-    bool isFavourite (const juce::String& name, bool isUserPreset) const;
+    void save();
+
+    bool isFavourite (const juce::String& name, bool isUserPreset);
+    bool onlyFavourites();
+
+    // Adds the preset's key when it is missing, else removes it, and saves the file.
+    void toggle (const juce::String& name, bool isUserPreset);
+
+    // Flips the favourites-only flag and saves the file.
+    void toggleOnlyFavourites();
+
+    // The program the arrows go to from current in direction (-1 or +1), wrapping around
+    // the table. With favourites-only set and at least one factory favourite, only
+    // factory favourites are stops.
+    int step (int current, int count, int direction, const std::vector<FactoryPreset>& table);
+
+    static juce::String keyFor (const juce::String& name, bool isUserPreset);
 
     juce::File file;
     juce::StringArray keys;
@@ -20,6 +42,8 @@ public:
     juce::Time fileTime;
 
 private:
+    void reloadIfChanged();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Favourites)
 };
 } // namespace ui

@@ -271,7 +271,7 @@ void MotionPanel::applyPattern (int pattern)
     if (band < 0)
         return;
 
-    processor.undoManager.beginNewTransaction ("Motion pattern");
+    beginUndoTransaction (processor, "Motion pattern");
 
     if (pattern == sharedPattern)
     {
@@ -326,7 +326,7 @@ void MotionPanel::mouseDown (const juce::MouseEvent& e)
 
     if (band >= 0 && inStepArea)
     {
-        processor.undoManager.beginNewTransaction ("Motion steps");
+        beginUndoTransaction (processor, "Motion steps");
         setStepFromMouse (e.position, false);
     }
     else

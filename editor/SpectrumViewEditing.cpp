@@ -145,10 +145,7 @@ void applyKindDefaults (SylvaretProcessor& processor, int band, int kind, float 
 //==============================================================================
 void SpectrumView::beginTransaction (const juce::String& name)
 {
-    // The parameter tree copies values into its state (and so into the undo history) only on
-    // its timer; flushing first keeps the previous edit's changes in the previous transaction.
-    processor.parameters.copyState();
-    processor.undoManager.beginNewTransaction (name);
+    beginUndoTransaction (processor, name);
 }
 
 juce::RangedAudioParameter* SpectrumView::bandParameter (int band, const char* suffix) const

@@ -1,6 +1,7 @@
 #include "editor/SylvaretUI.h"
 
 #include "editor/EditorHelpers.h"
+#include "processor/SettingsFile.h"
 #include "processor/SylvaretProcessor.h"
 
 #include "SylvaretBinaryData.h"
@@ -19,10 +20,7 @@ namespace
 
     juce::File favouritesFile()
     {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-            .getChildFile ("Tessvale Audio")
-            .getChildFile ("Sylvaret")
-            .getChildFile ("favorites.txt");
+        return settingsFile().getSiblingFile ("favorites.txt");
     }
 } // namespace
 
@@ -114,6 +112,7 @@ SylvaretUI::SylvaretUI (SylvaretProcessor& p)
     spectrum.onRequestTab = [this] (int tab)
     { setTab (tab); };
 
+    wireControls();
     bindPageWidgets();
     setupButton.onClick = [this]
     { onSetupClicked(); };
@@ -412,9 +411,9 @@ bool SylvaretUI::keyPressed (const juce::KeyPress& key)
     if (mods.isCtrlDown() && upper == 'Z')
     {
         if (mods.isShiftDown())
-            processor.undoManager.redo();
+            redoLastEdit (processor);
         else
-            processor.undoManager.undo();
+            undoLastEdit (processor);
 
         return true;
     }

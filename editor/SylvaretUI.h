@@ -67,6 +67,40 @@ public:
     // One row per tab; the index is also the display's page and the accent's kind.
     static const std::array<TabInfo, 9> tabs;
 
+    // What the header, analyser row and match page do when used (MainViewControls.cpp).
+    // SETUP and "?" open the overlays through onSetupClicked and onHelpClicked, which come
+    // with the overlays themselves.
+    void onPreviousPreset();
+    void onNextPreset();
+    void onPresetNameClicked();
+    void onSaveClicked();
+    void toggleFavourite();
+    void onSlotAClicked();
+    void onSlotBClicked();
+    void onCopyClicked();
+    void onUndoClicked();
+    void onRedoClicked();
+    void onSourceToggled (juce::Button& button, const juce::Identifier& property);
+    void onFreezeToggled();
+    void onRangeChanged();
+    void onFromSidechainClicked();
+    void onUseCapturedClicked();
+    void onCaptureClicked();
+    void onRelearnClicked();
+    void onMatchClicked();
+
+    // Presets and favourites (PresetBrowser.cpp). The menu's user preset list maps ids from
+    // 10001 on to files; its callback keeps a copy, so the ids stay valid whatever the folder
+    // does meanwhile.
+    void browsePreset (int direction);
+    juce::PopupMenu buildPresetMenu (juce::Array<juce::File>& userPresets);
+    void showPresetMenu();
+    void handlePresetMenuResult (int id, const juce::Array<juce::File>& userPresets);
+    juce::String saveDialogInitialName() const;
+    void showSaveDialog();
+    void saveDialogFinished (int result, const juce::String& enteredName);
+    void loadPresetChosen (const juce::File& chosen);
+
     // A cover over the display that draws whatever its owner hands it (settings, help).
     class Overlay final : public juce::Component
     {
@@ -161,6 +195,7 @@ public:
 
 private:
     void refreshReadouts();
+    void wireControls();
     void bindPageWidgets();
     void setUpSettingsOverlay();
     void setUpHelpOverlay();

@@ -178,7 +178,7 @@ void Segmented::mouseDown (const juce::MouseEvent& e)
         }
         else if (processor != nullptr)
         {
-            processor->undoManager.beginNewTransaction();
+            beginUndoTransaction (*processor);
             setParameterWithGesture (*processor, parameterId, (float)index);
         }
     }
@@ -231,7 +231,7 @@ void Bars::paint (juce::Graphics& g)
 void Bars::mouseDown (const juce::MouseEvent& e)
 {
     if (processor != nullptr)
-        processor->undoManager.beginNewTransaction();
+        beginUndoTransaction (*processor);
 
     editAt (e);
 }

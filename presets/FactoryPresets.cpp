@@ -58,10 +58,10 @@ void addLiteralPrograms (Table& t)
                {{"b0on", 1}, {"b0type", 3}, {"b0freq", 250}, {"b0q", 0.707f}, {"b0slope", 3}, {"b1on", 1}, {"b1freq", 8000}, {"b1gain", -2.5f}, {"b1q", 1.5f}, {"b1dyn", -4}, {"b1thr", -30}, {"b1att", 1}, {"b1rel", 60}, {"b2on", 1}, {"b2type", 2}, {"b2freq", 12000}, {"b2gain", 2}, {"b2q", 0.7f}, {"b2harm", 0.15f}, {"b2char", 1}, {"resoOn", 1}, {"resoDepth", 0.35f}, {"resoLo", 4000}, {"resoHi", 14000}});
 
     addPreset (t, "DRUMS", "Drum Bus Glue",
-               {{"b0on", 1}, {"b0type", 1}, {"b0freq", 90}, {"b0gain", 1.5f}, {"b0q", 0.7f}, {"b1on", 1}, {"b1kind", 3}, {"b1freq", 1000}, {"b1gain", 5}, {"b1q", 0.5f}, {"b1char", 1}, {"b2on", 1}, {"b2kind", 2}, {"b2freq", 1500}, {"b2gain", -2}, {"b2sus", 1}, {"b2q", 0.5f}, {"b2tatk", 5}, {"b2tdec", 120}, {"b3on", 1}, {"b3type", 2}, {"b3freq", 10000}, {"b3gain", 1}, {"b3q", 0.7f}});
+               {{"b0on", 1}, {"b0type", 1}, {"b0freq", 90}, {"b0gain", 1.5f}, {"b0q", 0.7f}, {"b1on", 1}, {"b1kind", 3}, {"b1freq", 1000}, {"b1gain", 5}, {"b1q", 0.5f}, {"b1char", 1}, {"b2on", 1}, {"b2kind", 2}, {"b2freq", 1500}, {"b2gain", -4}, {"b2sus", 1}, {"b2q", 0.5f}, {"b2tatk", 1}, {"b2tdec", 50}, {"b3on", 1}, {"b3type", 2}, {"b3freq", 10000}, {"b3gain", 1}, {"b3q", 0.7f}});
 
     addPreset (t, "DRUMS", "Room Tamer",
-               {{"b0on", 1}, {"b0kind", 2}, {"b0freq", 1000}, {"b0sus", -6}, {"b0q", 0.5f}, {"b0tatk", 1}, {"b0tdec", 80}, {"b1on", 1}, {"b1freq", 300}, {"b1gain", -3}, {"b1q", 1.2f}, {"b1target", 2}, {"b1dyn", -4}, {"b1thr", -36}, {"resoOn", 1}, {"resoDepth", 0.4f}, {"resoLo", 200}, {"resoHi", 4000}});
+               {{"b0on", 1}, {"b0kind", 2}, {"b0freq", 1000}, {"b0sus", -6}, {"b0q", 0.5f}, {"b0tatk", 1}, {"b0tdec", 40}, {"b1on", 1}, {"b1freq", 300}, {"b1gain", -3}, {"b1q", 1.2f}, {"b1target", 2}, {"b1dyn", -4}, {"b1thr", -36}, {"resoOn", 1}, {"resoDepth", 0.4f}, {"resoLo", 200}, {"resoHi", 4000}});
 
     addPreset (t, "BASS", "Bass Body (follows notes)",
                {{"b0on", 1}, {"b0type", 3}, {"b0freq", 28}, {"b0q", 0.707f}, {"b0slope", 3}, {"b1on", 1}, {"b1freq", 110}, {"b1gain", 1.5f}, {"b1q", 2}, {"b1harm", 0.45f}, {"b1char", 0}, {"b1track", 2}, {"pfOn", 1}, {"pfAmount", 0.45f}, {"pfH2", 0.8f}, {"pfH3", 0.55f}, {"pfH4", 0.25f}, {"pfH5", 0.1f}, {"pfH6", 0.05f}, {"pfLow", 30}, {"pfHigh", 300}, {"layerHigh", 2500}});
@@ -83,19 +83,19 @@ void addLiteralPrograms (Table& t)
                {{"b0on", 1}, {"b0type", 3}, {"b0freq", 120}, {"b0q", 0.707f}, {"b0slope", 3}, {"b1on", 1}, {"b1freq", 1800}, {"b1gain", 3}, {"b1q", 1.2f}, {"b1harm", 0.4f}, {"b1char", 2}, {"b2on", 1}, {"b2kind", 2}, {"b2freq", 2500}, {"b2gain", 3}, {"b2q", 0.7f}, {"b2tatk", 0.5f}, {"b2tdec", 30}, {"b3on", 1}, {"b3type", 2}, {"b3freq", 8000}, {"b3gain", 1.5f}, {"b3q", 0.7f}});
 
     addPreset (t, "SYNTH & KEYS", "Pad Warmth",
-               {{"b0on", 1}, {"b0type", 3}, {"b0freq", 60}, {"b0q", 0.707f}, {"b0slope", 3}, {"b1on", 1}, {"b1type", 1}, {"b1freq", 250}, {"b1gain", 2}, {"b1q", 0.7f}, {"b1harm", 0.2f}, {"b1char", 1}, {"b2on", 1}, {"b2type", 4}, {"b2freq", 12000}, {"b2q", 0.707f}, {"b2slope", 1}, {"b3on", 1}, {"b3freq", 3000}, {"b3gain", -1.5f}, {"b3q", 0.8f}});
+               {{"b0on", 1}, {"b0type", 3}, {"b0freq", 60}, {"b0q", 0.707f}, {"b0slope", 3}, {"b1on", 1}, {"b1type", 1}, {"b1freq", 300}, {"b1gain", 3}, {"b1q", 0.7f}, {"b1harm", 0.2f}, {"b1char", 1}, {"b2on", 1}, {"b2type", 4}, {"b2freq", 12000}, {"b2q", 0.707f}, {"b2slope", 1}, {"b3on", 1}, {"b3freq", 3000}, {"b3gain", -1.5f}, {"b3q", 0.8f}});
 
     addPreset (t, "SYNTH & KEYS", "Pluck Snap",
                {{"b0on", 1}, {"b0type", 3}, {"b0freq", 80}, {"b0q", 0.707f}, {"b0slope", 3}, {"b1on", 1}, {"b1kind", 2}, {"b1freq", 2000}, {"b1gain", 7}, {"b1sus", -3}, {"b1q", 0.5f}, {"b1tatk", 0.3f}, {"b1tdec", 30}, {"b2on", 1}, {"b2freq", 5000}, {"b2gain", 2}, {"b2q", 1}});
 
     addPreset (t, "SYNTH & KEYS", "Piano Clarity",
-               {{"b0on", 1}, {"b0type", 3}, {"b0freq", 40}, {"b0q", 0.707f}, {"b0slope", 3}, {"b1on", 1}, {"b1freq", 250}, {"b1gain", -2}, {"b1q", 1}, {"b2on", 1}, {"b2freq", 2500}, {"b2gain", 1.5f}, {"b2q", 0.8f}, {"b3on", 1}, {"b3type", 2}, {"b3freq", 10000}, {"b3gain", 2}, {"b3q", 0.7f}, {"b3harm", 0.15f}, {"b3char", 4}});
+               {{"b0on", 1}, {"b0type", 3}, {"b0freq", 40}, {"b0q", 0.707f}, {"b0slope", 3}, {"b1on", 1}, {"b1freq", 250}, {"b1gain", -3}, {"b1q", 1}, {"b2on", 1}, {"b2freq", 2500}, {"b2gain", 1.5f}, {"b2q", 0.8f}, {"b3on", 1}, {"b3type", 2}, {"b3freq", 10000}, {"b3gain", 3}, {"b3q", 0.7f}, {"b3harm", 0.15f}, {"b3char", 4}});
 
     addPreset (t, "SYNTH & KEYS", "Supersaw Smooth",
                {{"b0on", 1}, {"b0type", 3}, {"b0freq", 100}, {"b0q", 0.707f}, {"b0slope", 3}, {"b1on", 1}, {"b1freq", 3000}, {"b1gain", -2}, {"b1q", 1}, {"b1dyn", -3}, {"b1thr", -30}, {"b2on", 1}, {"b2type", 4}, {"b2freq", 14000}, {"b2q", 0.707f}, {"b2slope", 1}, {"resoOn", 1}, {"resoDepth", 0.45f}, {"resoSharp", 0.5f}, {"resoLo", 1500}, {"resoHi", 10000}});
 
     addPreset (t, "MIX BUS", "Master Glow",
-               {{"b0on", 1}, {"b0type", 1}, {"b0freq", 80}, {"b0gain", 1}, {"b0q", 0.7f}, {"b1on", 1}, {"b1kind", 3}, {"b1freq", 1000}, {"b1gain", 3}, {"b1q", 0.4f}, {"b1char", 1}, {"b2on", 1}, {"b2type", 2}, {"b2freq", 12000}, {"b2gain", 1.5f}, {"b2q", 0.7f}, {"b2harm", 0.1f}, {"b2char", 4}});
+               {{"b0on", 1}, {"b0type", 1}, {"b0freq", 80}, {"b0gain", 1}, {"b0q", 0.7f}, {"b1on", 1}, {"b1kind", 3}, {"b1freq", 1000}, {"b1gain", 5}, {"b1q", 0.4f}, {"b1char", 1}, {"b2on", 1}, {"b2type", 2}, {"b2freq", 12000}, {"b2gain", 1.5f}, {"b2q", 0.7f}, {"b2harm", 0.1f}, {"b2char", 4}});
 
     addPreset (t, "MIX BUS", "Mix Tilt Bright",
                {{"b0on", 1}, {"b0type", 7}, {"b0freq", 900}, {"b0gain", 2.5f}, {"b0q", 0.5f}});
@@ -148,7 +148,7 @@ void addVocalPrograms (Table& t)
         PresetValues v;
         addLowCut (v, 0, 90);
         addBandValues (v, 1, {{"kind", 1}, {"type", 2}, {"freq", 8000}, {"gain", 8}, {"q", 0.7f}, {"hmode", 1}});
-        addBandValues (v, 2, {{"type", 2}, {"freq", 12000}, {"gain", 2.5f}, {"q", 0.7f}});
+        addBandValues (v, 2, {{"type", 2}, {"freq", 10000}, {"gain", 4}, {"q", 0.7f}});
         addGlobals (v, {{"resoOn", 1}, {"resoDepth", 0.35f}, {"resoSharp", 0.6f}, {"resoLo", 1500}, {"resoHi", 10000}, {"resoLift", 0.5f}});
         addPreset (t, "VOCAL", "Vocal Reso Air Lift", std::move (v));
     }
@@ -202,16 +202,16 @@ void addVocalPrograms (Table& t)
         addLowCut (v, 0, 90);
         addBandValues (v, 1, {{"freq", 250}, {"gain", -2}, {"q", 1}});
         addBandValues (v, 2, {{"kind", 1}, {"type", 2}, {"freq", 5000}, {"gain", 7}, {"q", 0.7f}, {"hmode", 1}});
-        addBandValues (v, 3, {{"type", 2}, {"freq", 12000}, {"gain", 3}, {"q", 0.7f}});
+        addBandValues (v, 3, {{"type", 2}, {"freq", 10000}, {"gain", 3.5f}, {"q", 0.7f}});
         addGlobals (v, {{"resoOn", 1}, {"resoDepth", 0.3f}, {"resoLo", 2000}, {"resoHi", 9000}});
         addPreset (t, "VOCAL", "Vocal Pop Shine", std::move (v));
     }
     {
         PresetValues v;
         addLowCut (v, 0, 110);
-        addBandValues (v, 1, {{"kind", 2}, {"freq", 2000}, {"gain", 4}, {"sus", -2}, {"q", 0.6f}, {"tatk", 0.5f}, {"tdec", 50}});
+        addBandValues (v, 1, {{"kind", 2}, {"freq", 2000}, {"gain", 4}, {"sus", -1}, {"q", 0.6f}, {"tatk", 0.5f}, {"tdec", 50}});
         addBandValues (v, 2, {{"kind", 3}, {"freq", 1500}, {"gain", 6}, {"q", 0.7f}, {"char", 2}});
-        addBandValues (v, 3, {{"freq", 3500}, {"gain", 2}, {"q", 1.2f}});
+        addBandValues (v, 3, {{"freq", 3000}, {"gain", 3.5f}, {"q", 0.9f}});
         addGlobals (v, {{"resoOn", 1}, {"resoDepth", 0.35f}, {"resoLo", 1500}, {"resoHi", 8000}});
         addPreset (t, "VOCAL", "Rap Vocal Upfront", std::move (v));
     }
@@ -424,7 +424,7 @@ void addDrumShapePrograms (Table& t)
     }
     {
         PresetValues v;
-        addBandValues (v, 0, {{"kind", 2}, {"freq", 800}, {"gain", -6}, {"sus", 5}, {"q", 0.5f}, {"tatk", 2}, {"tdec", 200}});
+        addBandValues (v, 0, {{"kind", 2}, {"freq", 800}, {"gain", -8}, {"sus", 5}, {"q", 0.5f}, {"tatk", 0.5f}, {"tdec", 40}});
         addPreset (t, "DRUMS", "Soft Attack, Long Body", std::move (v));
     }
 }
@@ -479,7 +479,7 @@ void addClosingPrograms (Table& t)
     {
         PresetValues v;
         addLowCut (v, 0, 90);
-        addBandValues (v, 1, {{"freq", 3000}, {"gain", 2}, {"q", 1}});
+        addBandValues (v, 1, {{"freq", 3000}, {"gain", 3}, {"q", 1}});
         addBandValues (v, 2, {{"kind", 6}, {"type", 2}, {"freq", 2000}, {"gain", -14}, {"q", 0.7f}, {"rsize", 0.5f}, {"rdamp", 0.5f}, {"rpre", 60}});
         addGlobals (v, {{"resoOn", 1}, {"resoDepth", 0.3f}, {"resoLo", 1500}, {"resoHi", 8000}});
         addPreset (t, "VOCAL", "Vocal Space Upfront", std::move (v));

@@ -35,7 +35,15 @@ int SylvaretProcessor::getCurrentProgram()
 
 void SylvaretProcessor::setCurrentProgram (int index)
 {
-    loadFactoryPreset (index);
+    // The host chose the program itself: telling it back while it is still choosing would reach
+    // it as an edit of its own program list.
+    applyFactoryProgram (index);
+
+    // JUCE's client also drops every parameter notification made inside the host's call, so
+    // the host would keep showing (and automating from) the previous program's values.
+    // Announce them again once the host's call has returned.
+    announceParameters = true;
+    triggerAsyncUpdate();
 }
 
 const juce::String SylvaretProcessor::getProgramName (int index)
@@ -44,6 +52,14 @@ const juce::String SylvaretProcessor::getProgramName (int index)
 }
 
 void SylvaretProcessor::loadFactoryPreset (int index)
+{
+    applyFactoryProgram (index);
+
+    // Chosen in the editor: the host's program list follows.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+void SylvaretProcessor::applyFactoryProgram (int index)
 {
     index = clampProgramIndex (index);
     const auto& program = getFactoryPresets()[(size_t)index];

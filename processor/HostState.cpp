@@ -2,10 +2,12 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/ReferenceSpectrum.h"
+#include "processor/SettingsFile.h"
 #include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
+#include <string_view>
 #include <set>
 
 namespace
@@ -16,6 +18,7 @@ const juce::Identifier activeProperty{"active"};
 const juce::Identifier schemaProperty{"schema"};
 const juce::Identifier presetProperty{"preset"};
 const juce::Identifier matchRefProperty{"matchRef"};
+const juce::Identifier matchRefNameProperty{"matchRefName"};
 
 // The names JUCE's parameter tree gives its parameter entries.
 const juce::Identifier paramType{"PARAM"};
@@ -40,7 +43,114 @@ void setDefaultValue (juce::AudioProcessorValueTreeState& parameters, const juce
     if (auto* param = parameters.getParameter (id))
         param->setValueNotifyingHost (param->getDefaultValue());
 }
+
+// Far deeper than any stored state nests (about five levels), far shallower than what would
+// exhaust the parser's stack.
+constexpr int maximumNestingDepth = 64;
+
+// The text of a host blob as JUCE's state wrapper holds it, or an empty range.
+std::pair<const char*, size_t> blobText (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto length = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return {};
+
+    return {static_cast<const char*> (data) + 8, (size_t)std::min (sizeInBytes - 8, length)};
+}
 } // namespace
+
+bool isSafeToParse (const char* utf8, size_t numBytes)
+{
+    const std::string_view text (utf8, numBytes);
+    const auto end = std::min (text.find ('\0'), text.size());
+    auto depth = 0;
+
+    const auto skipPast = [&text] (size_t from, std::string_view terminator)
+    {
+        const auto at = text.find (terminator, from);
+        return at == std::string_view::npos ? text.size() : at + terminator.size();
+    };
+
+    for (size_t i = text.find ('<'); i < end; i = text.find ('<', i))
+    {
+        const auto rest = text.substr (i);
+
+        if (rest.rfind ("<!--", 0) == 0)
+            i = skipPast (i, "-->");
+        else if (rest.rfind ("<![CDATA[", 0) == 0)
+            i = skipPast (i, "]]>");
+        else if (rest.rfind ("<!", 0) == 0)
+            return false; // a document type
+        else if (rest.rfind ("<?", 0) == 0)
+            i = skipPast (i, "?>");
+        else if (rest.rfind ("</", 0) == 0)
+        {
+            --depth;
+            i = skipPast (i, ">");
+        }
+        else
+        {
+            // An opening tag ends at the first '>' outside quotes; "/>" closes it at once.
+            auto quote = '\0';
+            auto j = i + 1;
+
+            for (; j < end; ++j)
+            {
+                const auto c = text[j];
+
+                if (quote != '\0')
+                    quote = c == quote ? '\0' : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+
+            if (j >= end)
+                return true; // unterminated: the parser refuses it without descending
+
+            if (text[j - 1] != '/' && ++depth > maximumNestingDepth)
+                return false;
+
+            i = j + 1;
+        }
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text)
+{
+    if (!isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+const juce::StringArray& editorSettingKeys()
+{
+    static const juce::StringArray keys = []
+    {
+        auto k = settingsKeys();
+        k.add ("uiTab");
+        return k;
+    }();
+
+    return keys;
+}
+
+void keepEditorSettings (juce::ValueTree& tree, const juce::ValueTree& live)
+{
+    for (const auto& key : editorSettingKeys())
+        if (live.hasProperty (key))
+            tree.setProperty (key, live[juce::Identifier (key)], nullptr);
+}
 
 bool isStateTreeType (const juce::String& typeName)
 {
@@ -117,6 +227,11 @@ void SylvaretProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const auto [text, length] = blobText (data, sizeInBytes);
+
+    if (!isSafeToParse (text, length))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))
@@ -165,34 +280,59 @@ void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
     undoManager.clearUndoHistory();
 }
 
+void SylvaretProcessor::markStateChanged()
+{
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
 void SylvaretProcessor::selectAbSlot (int slot)
 {
     slot = juce::jlimit (0, 1, slot);
 
-    const juce::ScopedLock lock (stateLock);
-
-    const auto leaving = activeSlot.load();
-
-    if (slot == leaving)
-        return;
-
-    abSlots[leaving] = parameters.copyState();
-    activeSlot.store (slot);
-
-    if (abSlots[slot].isValid())
     {
-        parameters.replaceState (abSlots[slot].createCopy());
-        loadStepsFromState();
+        const juce::ScopedLock lock (stateLock);
 
-        parameters.copyState();
-        undoManager.clearUndoHistory();
+        const auto leaving = activeSlot.load();
+
+        if (slot == leaving)
+            return;
+
+        abSlots[leaving] = parameters.copyState();
+        activeSlot.store (slot);
+
+        if (abSlots[slot].isValid())
+        {
+            // The reference in use stays held across a switch, so the state must go on naming and
+            // carrying it rather than the one the slot was saved with.
+            auto restored = abSlots[slot].createCopy();
+
+            for (const auto& id : {matchRefProperty, matchRefNameProperty})
+            {
+                if (parameters.state.hasProperty (id))
+                    restored.setProperty (id, parameters.state[id], nullptr);
+                else
+                    restored.removeProperty (id, nullptr);
+            }
+
+            parameters.replaceState (restored);
+            loadStepsFromState();
+
+            parameters.copyState();
+            undoManager.clearUndoHistory();
+        }
     }
+
+    markStateChanged();
 }
 
 void SylvaretProcessor::copyToOtherSlot()
 {
-    const juce::ScopedLock lock (stateLock);
-    abSlots[1 - activeSlot.load()] = parameters.copyState();
+    {
+        const juce::ScopedLock lock (stateLock);
+        abSlots[1 - activeSlot.load()] = parameters.copyState();
+    }
+
+    markStateChanged();
 }
 
 void SylvaretProcessor::migrateLegacyState()

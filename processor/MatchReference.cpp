@@ -28,12 +28,16 @@ const float gridOctaves = std::log2 (1000.0f);
 
 void useAsReference (SylvaretProcessor& processor, const LogSpectrum& values, const juce::String& name)
 {
-    const juce::ScopedLock lock (processor.stateLock);
+    {
+        const juce::ScopedLock lock (processor.stateLock);
 
-    processor.matchReference = values;
-    processor.hasMatchReference = true;
-    processor.parameters.state.setProperty (matchRefNameProperty, name, nullptr);
-    processor.parameters.state.setProperty (matchRefProperty, formatSpectrum (values), nullptr);
+        processor.matchReference = values;
+        processor.hasMatchReference = true;
+        processor.parameters.state.setProperty (matchRefNameProperty, name, nullptr);
+        processor.parameters.state.setProperty (matchRefProperty, formatSpectrum (values), nullptr);
+    }
+
+    processor.markStateChanged();
 }
 
 void setPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float plainValue)

@@ -1,5 +1,6 @@
 #include "processor/SettingsFile.h"
 
+#include "processor/HostState.h"
 #include "processor/ParameterIds.h"
 #include "processor/SylvaretProcessor.h"
 
@@ -75,7 +76,7 @@ void SylvaretProcessor::saveSettings()
 
 void SylvaretProcessor::loadSettings()
 {
-    const auto root = juce::XmlDocument::parse (settingsFile());
+    const auto root = parseStoredXml (settingsFile().loadFileAsString());
 
     if (root == nullptr)
         return;

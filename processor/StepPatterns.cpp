@@ -99,12 +99,14 @@ void SylvaretProcessor::setStep (int band, int step, float value)
         row[(size_t)k] = bandSteps[band][k].load();
 
     parameters.state.setProperty (stepsPropertyId (band), formatStepsText (row), nullptr);
+    markStateChanged();
 }
 
 void SylvaretProcessor::clearSteps (int band)
 {
     ownPattern[band].store (false);
     parameters.state.removeProperty (stepsPropertyId (band), nullptr);
+    markStateChanged();
 }
 
 void SylvaretProcessor::loadStepsFromState()

@@ -160,10 +160,12 @@ void SylvaretProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         {
             transport.isPlaying = position->getIsPlaying();
 
-            if (const auto ppq = position->getPpqPosition())
+            // A value that is not a finite number is as good as none: the clock would
+            // carry it into every later block.
+            if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
                 transport.ppqPosition = *ppq;
 
-            if (const auto bpm = position->getBpm())
+            if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
                 transport.bpm = *bpm;
         }
     }
@@ -314,6 +316,15 @@ void SylvaretProcessor::handleAsyncUpdate()
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);
+
+    if (announceParameters.exchange (false))
+        announceAllParameters();
+}
+
+void SylvaretProcessor::announceAllParameters()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()

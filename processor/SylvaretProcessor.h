@@ -65,7 +65,12 @@ public:
     void copyToOtherSlot();
     void migrateLegacyState();
 
-    // Loads a factory program (index clamped to the table) over the current settings.
+    // Own patterns, the reference and the A/B slots travel with the project but are no
+    // parameters: without this the host would not count their edits as changes to save.
+    void markStateChanged();
+
+    // Loads a factory program (index clamped to the table) over the current settings and tells
+    // the host its current program changed; the host's own setCurrentProgram loads without that.
     void loadFactoryPreset (int index);
 
     // The per-user settings file and user preset files.
@@ -135,7 +140,13 @@ public:
     juce::ThreadPool workerPool{1};
 
 private:
+    // Set when a host chose a program: its parameter values are announced again from the
+    // message thread (see setCurrentProgram).
+    std::atomic<bool> announceParameters{false};
+    void announceAllParameters();
+
     void snapshotParameters() noexcept;
+    void applyFactoryProgram (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretProcessor)
 };

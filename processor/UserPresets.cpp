@@ -1,12 +1,12 @@
 #include "processor/HostState.h"
 #include "processor/ReferenceSpectrum.h"
-#include "processor/SettingsFile.h"
 #include "processor/SylvaretProcessor.h"
 
 namespace
 {
 const juce::Identifier userPresetNameProperty{"userPresetName"};
 const juce::Identifier matchRefProperty{"matchRef"};
+const juce::Identifier matchRefNameProperty{"matchRefName"};
 } // namespace
 
 juce::File SylvaretProcessor::presetsFolder()
@@ -42,7 +42,7 @@ bool SylvaretProcessor::saveUserPreset (const juce::File& file)
 
 bool SylvaretProcessor::loadUserPreset (const juce::File& file)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = parseStoredXml (file.loadFileAsString());
 
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))
         return false;
@@ -53,29 +53,43 @@ bool SylvaretProcessor::loadUserPreset (const juce::File& file)
         return false;
 
     auto tree = normaliseStateTree (loaded, *this);
+    keepEditorSettings (tree, parameters.state);
 
-    juce::StringArray editorSettings (settingsKeys());
-    editorSettings.add ("uiTab");
+    {
+        const juce::ScopedLock lock (stateLock);
 
-    for (const auto& key : editorSettings)
-        if (parameters.state.hasProperty (key))
-            tree.setProperty (key, parameters.state[juce::Identifier (key)], nullptr);
+        std::array<float, numReferencePoints> presetReference;
+        const auto presetHasReference = parseSpectrum (tree[matchRefProperty].toString(), presetReference);
 
-    const juce::ScopedLock lock (stateLock);
+        // A preset without a reference leaves the one in use held: the state goes on naming and
+        // carrying it.
+        if (!presetHasReference && hasMatchReference)
+        {
+            tree.setProperty (matchRefProperty, formatSpectrum (matchReference), nullptr);
 
-    parameters.replaceState (tree);
-    loadStepsFromState();
+            if (parameters.state.hasProperty (matchRefNameProperty))
+                tree.setProperty (matchRefNameProperty, parameters.state[matchRefNameProperty], nullptr);
+            else
+                tree.removeProperty (matchRefNameProperty, nullptr);
+        }
 
-    // Values the parameters had to round (a choice between two indices) are written back to
-    // the tree from a timer, which would make them the first undo step after the load.
-    parameters.copyState();
-    undoManager.clearUndoHistory();
+        parameters.replaceState (tree);
+        loadStepsFromState();
 
-    parameters.state.setProperty (userPresetNameProperty, file.getFileNameWithoutExtension(), nullptr);
+        // Values the parameters had to round (a choice between two indices) are written back to
+        // the tree from a timer, which would make them the first undo step after the load.
+        parameters.copyState();
+        undoManager.clearUndoHistory();
 
-    // A preset without a valid reference leaves the reference held before, if any, in use.
-    if (parseSpectrum (parameters.state[matchRefProperty].toString(), matchReference))
-        hasMatchReference = true;
+        parameters.state.setProperty (userPresetNameProperty, file.getFileNameWithoutExtension(), nullptr);
 
+        if (presetHasReference)
+        {
+            matchReference = presetReference;
+            hasMatchReference = true;
+        }
+    }
+
+    markStateChanged();
     return true;
 }

@@ -404,3 +404,19 @@ TEST (FactoryTableSharing, InstancesShareOneTable)
     EXPECT_EQ (&getFactoryPresets(), &getFactoryPresets());
 }
 } // namespace
+
+TEST_F (LoadingFixture, TheHostHearsOfProgramsItDidNotChooseItself)
+{
+    HostNotices host (*processor);
+
+    // The editor's menu and arrows: the host's program list must follow.
+    processor->loadFactoryPreset (12);
+    EXPECT_EQ (host.programChanges, 1);
+    EXPECT_EQ (host.programWhenTold, 12);
+
+    // The host's own choice is not echoed back to it while it is still making it.
+    host.programChanges = 0;
+    processor->setCurrentProgram (20);
+    EXPECT_EQ (host.programChanges, 0);
+    EXPECT_EQ (processor->getCurrentProgram(), 20);
+}

@@ -42,6 +42,19 @@ juce::MemoryBlock toBlob (const juce::ValueTree& tree)
     return toBlob (*tree.createXml());
 }
 
+// The host blob of a text the XML classes could not even hold: the wrapper as JUCE writes it.
+juce::MemoryBlock blobOfText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int)text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
 juce::ValueTree toTree (const juce::MemoryBlock& block)
 {
     return juce::ValueTree::fromXml (*toXml (block));
@@ -674,6 +687,12 @@ TEST (HostState, BadInputNeverHalfLoads)
     juce::XmlElement foreign ("OTHERPLUGIN");
     foreign.setAttribute ("out", 3.0);
 
+    juce::String deep = "<SYLVARET>";
+    deep << juce::String::repeatedString ("<a>", 200000) << juce::String::repeatedString ("</a>", 200000) << "</SYLVARET>";
+
+    const juce::String entities = "<!DOCTYPE SYLVARET [<!ENTITY out \"<PARAM id='out' value='3'/>\">]>"
+                                  "<SYLVARET>&out;</SYLVARET>";
+
     // Blobs that must change nothing at all.
     const juce::MemoryBlock rejected[] = {
         juce::MemoryBlock(),
@@ -682,6 +701,8 @@ TEST (HostState, BadInputNeverHalfLoads)
         random,
         toBlob (foreign),
         juce::MemoryBlock ("<SYLVARET/>", 11), // XML text without the binary wrapper
+        blobOfText (deep),                     // would exhaust the parser's stack
+        blobOfText (entities),                 // a document type's entities expand into elements
     };
 
     SylvaretProcessor p;
@@ -807,4 +828,115 @@ TEST (HostState, SavingOffTheMessageThreadWhileSwitchingSlots)
     SylvaretProcessor q;
     load (q, save (p));
     expectSameParameters (p, q);
+}
+
+TEST (HostState, SwitchingSlotsKeepsTheHeldReference)
+{
+    SylvaretProcessor p;
+    const auto& live = p.parameters.state;
+    const auto expectReference = [&p, &live] (const std::array<float, numReferencePoints>& values, const char* name)
+    {
+        EXPECT_TRUE (p.hasMatchReference);
+        EXPECT_EQ (p.matchReference, values);
+        EXPECT_EQ (live["matchRefName"].toString(), name);
+        std::array<float, numReferencePoints> text{};
+        ASSERT_TRUE (parseSpectrum (live["matchRef"].toString(), text));
+        EXPECT_EQ (text, values);
+    };
+
+    setParameter (p, "out", 3.0f);
+    p.selectAbSlot (1); // slot A stored without a reference
+    setParameter (p, "out", -6.0f);
+
+    // While B plays a reference arrives. Quarter steps survive the two-decimal text form exactly.
+    std::array<float, numReferencePoints> first;
+    for (int i = 0; i < numReferencePoints; ++i)
+        first[(size_t)i] = -70.0f + 0.25f * (float)i;
+    publishReference (p, first, "Kick.wav");
+
+    p.selectAbSlot (0);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("out"), 3.0f);
+    expectReference (first, "Kick.wav");
+
+    // Slot B was stored with the first reference; a newer one stays in use over it.
+    auto second = first;
+    for (auto& v : second)
+        v += 5.0f;
+    publishReference (p, second, "Song.wav");
+
+    p.selectAbSlot (1);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("out"), -6.0f);
+    expectReference (second, "Song.wav");
+
+    // And a saved project restores the reference under its name.
+    SylvaretProcessor restored;
+    load (restored, save (p));
+    EXPECT_TRUE (restored.hasMatchReference);
+    EXPECT_EQ (restored.matchReference, second);
+    EXPECT_EQ (restored.parameters.state["matchRefName"].toString(), "Song.wav");
+}
+
+TEST (HostState, EditsOutsideTheParametersMarkTheProjectChanged)
+{
+    // Own step patterns, the reference and the A/B slots are saved with the project but are no
+    // parameters, so no parameter edit tells the host that its project changed.
+    const auto presetFile = SylvaretProcessor::presetsFolder().getChildFile ("Marked.svpreset");
+    {
+        SylvaretProcessor source;
+        source.setStep (6, 2, 0.5f);
+        ASSERT_TRUE (source.saveUserPreset (presetFile));
+    }
+
+    const std::pair<const char*, std::function<void (SylvaretProcessor&)>> edits[] = {
+        {"own step", [] (SylvaretProcessor& p)
+         { p.setStep (3, 4, 0.5f); }},
+        {"shared pattern again", [] (SylvaretProcessor& p)
+         { p.clearSteps (3); }},
+        {"reference", [] (SylvaretProcessor& p)
+         { publishReference (p, someReference(), "Kick.wav"); }},
+        {"slot switch", [] (SylvaretProcessor& p)
+         { p.selectAbSlot (1); }},
+        {"slot copy", [] (SylvaretProcessor& p)
+         { p.copyToOtherSlot(); }},
+        {"user preset", [&presetFile] (SylvaretProcessor& p)
+         { ASSERT_TRUE (p.loadUserPreset (presetFile)); }},
+    };
+
+    for (const auto& [name, edit] : edits)
+    {
+        SCOPED_TRACE (name);
+
+        SylvaretProcessor p;
+        p.setStep (3, 0, 1.0f);
+        HostNotices host (p);
+
+        edit (p);
+        EXPECT_GE (host.stateChanges, 1);
+    }
+
+    SylvaretProcessor::presetsFolder().deleteRecursively();
+}
+
+TEST (HostState, ALongButShallowStateWrittenByHandStillLoads)
+{
+    // Another tool may write every element with an end tag and '>' inside values: only depth
+    // counts against a state, not its length.
+    SylvaretProcessor source;
+    setParameter (source, "out", -4.0f);
+    setParameter (source, "b5gain", 7.5f);
+    source.parameters.state.setProperty ("userPresetName", "A > B", nullptr);
+
+    auto xml = source.parameters.copyState().createXml();
+    ASSERT_NE (xml, nullptr);
+    juce::XmlElement::TextFormat format;
+    format.newLineChars = nullptr;
+    auto text = xml->toString (format);
+    text = text.replace ("/>", "></PARAM>").replace ("&gt;", ">");
+    ASSERT_GT (text.length(), 0);
+
+    SylvaretProcessor loaded;
+    const auto blob = blobOfText (text);
+    loaded.setStateInformation (blob.getData(), (int)blob.getSize());
+    EXPECT_FLOAT_EQ (loaded.getParameterValue ("out"), -4.0f);
+    EXPECT_FLOAT_EQ (loaded.getParameterValue ("b5gain"), 7.5f);
 }

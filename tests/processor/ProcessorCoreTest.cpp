@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace testing_helpers;
 
 namespace
@@ -173,4 +175,55 @@ TEST_F (ProcessorFixture, QualityChangeRebuildsTheOversamplers)
     EXPECT_EQ (processor->currentQuality, 0);
     EXPECT_EQ (processor->engine.bands[3].oversampler->getOversamplingFactor(), 2u);
     EXPECT_FALSE (processor->isSuspended());
+}
+
+namespace
+{
+struct FixedPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+} // namespace
+
+TEST_F (ProcessorFixture, NonFiniteHostTimeCountsAsNotSupplied)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        double ppq, bpm, expectedStart, expectedBpm;
+    };
+
+    // A block of 512 samples at 48 kHz is 0.0107 s of the host's tempo.
+    const Case cases[] = {
+        {nan, 90.0, 0.0, 90.0},
+        {inf, 90.0, 0.0, 90.0},
+        {-inf, 90.0, 0.0, 90.0},
+        {8.0, inf, 8.0, 120.0},
+        {8.0, nan, 8.0, 120.0},
+        {nan, inf, 0.0, 120.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.ppq) + " quarter notes at " + juce::String (c.bpm) + " bpm");
+
+        processor = std::make_unique<SylvaretProcessor>();
+        prepare();
+
+        FixedPlayHead head;
+        head.info.setIsPlaying (true);
+        head.info.setPpqPosition (c.ppq);
+        head.info.setBpm (c.bpm);
+        processor->setPlayHead (&head);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        processor->setPlayHead (nullptr);
+
+        EXPECT_NEAR (processor->engine.beatClock, c.expectedStart + 512.0 / 48000.0 * c.expectedBpm / 60.0, 1.0e-9);
+    }
 }

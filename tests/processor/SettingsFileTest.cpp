@@ -140,6 +140,8 @@ TEST_F (SettingsFixture, ReadsAnyRootAndTurnsUnexpectedTextsIntoNumbers)
         {"quality below", doc ("quality=\"-3\""), 0, 4.5, true, {}},
         {"not finite", doc ("anaTilt=\"nan\" fps=\"inf\""), 1, 0.0, true, 0},
         {"unknown keys", doc ("uiTab=\"7\" colour=\"red\""), 1, 4.5, true, {}},
+        {"nested deeply", "<Other quality=\"2\">" + juce::String::repeatedString ("<a>", 200000) + "</Other>", 1, 4.5, true, {}},
+        {"document type", "<!DOCTYPE Other [<!ENTITY q \"2\">]><Other quality=\"&q;\"/>", 1, 4.5, true, {}},
     };
 
     for (const auto& c : cases)

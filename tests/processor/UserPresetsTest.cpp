@@ -134,6 +134,15 @@ TEST_F (PresetFixture, AFileThatIsNotAPresetChangesNothing)
     juce::String huge = "<?xml version=\"1.0\"?>\n<SYLVARET>";
     huge << juce::String::repeatedString ("<PARAM id=\"b0on\" value=\"1\"/>", 200000) << "<PARAM id=";
 
+    // Each level of nesting costs the parser stack: deep enough, and the host goes down with it.
+    juce::String deep = "<?xml version=\"1.0\"?>\n<SYLVARET>";
+    deep << juce::String::repeatedString ("<a>", 200000) << juce::String::repeatedString ("</a>", 200000) << "</SYLVARET>";
+
+    // Entities of a document type expand into elements (and could be read from other files).
+    const juce::String entities = "<?xml version=\"1.0\"?>\n"
+                                  "<!DOCTYPE SYLVARET [<!ENTITY on \"<PARAM id='b0on' value='1'/>\">]>\n"
+                                  "<SYLVARET>&on;</SYLVARET>";
+
     const std::pair<const char*, juce::String> cases[] = {
         {"missing", {}},
         {"empty", " "},
@@ -141,6 +150,8 @@ TEST_F (PresetFixture, AFileThatIsNotAPresetChangesNothing)
         {"other root", "<?xml version=\"1.0\"?>\n<SylvaretSettings quality=\"2\"/>"},
         {"truncated", valid.substring (0, valid.length() / 2)},
         {"huge and unfinished", huge},
+        {"nested deeply", deep},
+        {"document type", entities},
         {"binary", juce::String::repeatedString ("\x01\x7f", 1000)},
     };
 
@@ -226,4 +237,34 @@ TEST_F (PresetFixture, TheReferenceTravelsWithPresetsAndSurvivesOneWithout)
     ASSERT_TRUE (fresh.loadUserPreset (resaved));
     EXPECT_TRUE (fresh.hasMatchReference);
     EXPECT_EQ (fresh.matchReference, rampReference (-3.0f));
+}
+
+TEST_F (PresetFixture, APresetWithoutAReferenceLeavesTheHeldOneNamedInTheState)
+{
+    SylvaretProcessor plain;
+    const auto plainFile = presetFile ("Plain");
+    ASSERT_TRUE (plain.saveUserPreset (plainFile));
+
+    SylvaretProcessor p;
+    publishReference (p, rampReference (-2.0f), "Kick.wav");
+    ASSERT_TRUE (p.loadUserPreset (plainFile));
+
+    // The reference stays in use, so the state still names and carries it: the main view shows
+    // its name and a saved project restores it.
+    const auto& state = p.parameters.state;
+    EXPECT_TRUE (p.hasMatchReference);
+    EXPECT_EQ (state["matchRefName"].toString(), "Kick.wav");
+    std::array<float, numReferencePoints> text{};
+    ASSERT_TRUE (parseSpectrum (state["matchRef"].toString(), text));
+    EXPECT_EQ (text, rampReference (-2.0f));
+
+    // A preset that brings a reference of its own brings its name with it.
+    SylvaretProcessor withReference;
+    publishReference (withReference, rampReference (4.0f), "Song.wav");
+    const auto referenceFile = presetFile ("Song");
+    ASSERT_TRUE (withReference.saveUserPreset (referenceFile));
+
+    ASSERT_TRUE (p.loadUserPreset (referenceFile));
+    EXPECT_EQ (p.matchReference, rampReference (4.0f));
+    EXPECT_EQ (p.parameters.state["matchRefName"].toString(), "Song.wav");
 }

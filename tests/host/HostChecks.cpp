@@ -1,0 +1,837 @@
+// A small VST3 host that loads the built plug-in exactly as a DAW does (through JUCE's own VST3
+// hosting, never the plug-in's code) and checks what a DAW relies on: identity and class ids,
+// parameters, bus layouts, transparent audio at defaults, state round trips, state exchanged
+// with the other platform's build, programs and the editor. The same file builds the Linux
+// host and the Windows host that runs under Wine.
+//
+//   SylvaretHostTest --plugin PATH [--platform NAME] [--exchange DIR] [--write-state]
+//                    [--read-state PLATFORM [--foreign-state-only]] [--no-editor | --editor-only]
+//
+// It prints one line per failed check and ends with "N passed, N failed"; the exit code is
+// non-zero when a check failed.
+
+#include "tests/host/ExpectedParameters.h"
+
+#include <vector>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
+#include <pluginterfaces/base/ipluginbase.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace
+{
+constexpr int factoryProgramCount = 96;
+constexpr int qualityIndex = 775; // "Harmonics Oversampling": programs leave it alone
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Options
+{
+    juce::String pluginPath, platform = "local", readPlatform;
+    juce::File exchangeDir;
+    bool writeState = false, editor = true, nonEditor = true, foreignOnly = false;
+};
+
+class Checks
+{
+public:
+    bool expect (bool ok, const juce::String& what)
+    {
+        if (ok)
+            ++passed;
+        else
+        {
+            ++failed;
+            std::cout << "FAIL: " << what << std::endl;
+        }
+
+        return ok;
+    }
+
+    template <typename A, typename B>
+    bool expectEq (const A& actual, const B& wanted, const juce::String& what)
+    {
+        return expect (actual == wanted, what + ": got \"" + juce::String (actual) + "\", want \"" + juce::String (wanted) + "\"");
+    }
+
+    void section (const juce::String& name) { std::cout << "-- " << name << std::endl; }
+
+    int passed = 0, failed = 0;
+};
+
+using Plugin = std::unique_ptr<juce::AudioPluginInstance>;
+
+//==============================================================================
+// Bare Xvfb has no window manager, so the WM atoms that JUCE looks up without creating do not
+// exist and the first window on screen dies with BadAtom. Creating them on a connection that
+// stays open for the whole run keeps them alive.
+class WindowManagerAtoms
+{
+public:
+    WindowManagerAtoms()
+    {
+#if JUCE_LINUX
+        if (!library.open ("libX11.so.6"))
+            return;
+
+        using OpenDisplay = void* (*)(const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+        using Flush = int (*) (void*);
+
+        const auto openDisplay = (OpenDisplay)library.getFunction ("XOpenDisplay");
+        const auto internAtom = (InternAtom)library.getFunction ("XInternAtom");
+        const auto flush = (Flush)library.getFunction ("XFlush");
+
+        if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr || (display = openDisplay (nullptr)) == nullptr)
+            return;
+
+        for (const auto* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                 "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                                 "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS"})
+            internAtom (display, name, 0);
+
+        flush (display);
+#endif
+    }
+
+    ~WindowManagerAtoms()
+    {
+#if JUCE_LINUX
+        using CloseDisplay = int (*) (void*);
+
+        if (display != nullptr)
+            if (const auto closeDisplay = (CloseDisplay)library.getFunction ("XCloseDisplay"))
+                closeDisplay (display);
+#endif
+    }
+
+private:
+    juce::DynamicLibrary library;
+    void* display = nullptr;
+};
+
+//==============================================================================
+juce::File moduleBinary (const juce::File& plugin)
+{
+    // A Linux bundle is a folder; on Windows JUCE's host is handed the DLL inside the bundle.
+    if (plugin.isDirectory())
+        return plugin.getChildFile ("Contents/x86_64-linux").getChildFile (plugin.getFileNameWithoutExtension() + ".so");
+
+    return plugin;
+}
+
+juce::String toString (const char* text, size_t maxLength)
+{
+    return juce::String::fromUTF8 (text, (int)strnlen (text, maxLength));
+}
+
+void checkFactory (Checks& checks, const juce::File& plugin)
+{
+    checks.section ("factory");
+
+    juce::DynamicLibrary module;
+
+    if (!checks.expect (module.open (moduleBinary (plugin).getFullPathName()), "the module opens: " + moduleBinary (plugin).getFullPathName()))
+        return;
+
+#if JUCE_WINDOWS
+    checks.expect (module.getFunction ("InitDll") != nullptr, "the DLL exports InitDll");
+    checks.expect (module.getFunction ("ExitDll") != nullptr, "the DLL exports ExitDll");
+
+    using Entry = bool (*)();
+    if (const auto initDll = (Entry)module.getFunction ("InitDll"))
+        checks.expect (initDll(), "InitDll returns true");
+#else
+    checks.expect (module.getFunction ("ModuleEntry") != nullptr, "the module exports ModuleEntry");
+    checks.expect (module.getFunction ("ModuleExit") != nullptr, "the module exports ModuleExit");
+#endif
+
+    using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*)();
+    const auto getFactory = (GetFactory)module.getFunction ("GetPluginFactory");
+
+    if (!checks.expect (getFactory != nullptr, "the module exports GetPluginFactory"))
+        return;
+
+    auto* factory = getFactory();
+
+    if (!checks.expect (factory != nullptr, "GetPluginFactory returns a factory"))
+        return;
+
+    Steinberg::PFactoryInfo info{};
+    checks.expect (factory->getFactoryInfo (&info) == Steinberg::kResultOk, "getFactoryInfo succeeds");
+    checks.expectEq (toString (info.vendor, sizeof (info.vendor)), juce::String ("Tessvale Audio"), "factory vendor");
+    checks.expect (toString (info.url, sizeof (info.url)).startsWith ("https://"), "factory URL is a web address");
+    checks.expect (toString (info.email, sizeof (info.email)).contains ("@"), "factory e-mail is an address");
+    checks.expect ((info.flags & Steinberg::PFactoryInfo::kUnicode) != 0, "factory flags carry Unicode");
+
+    // Hosts find the plug-in in saved projects by these ids; they must never change.
+    // Words: 0xABCDEF01, a per-class word, 'Tsvl', 'Slvr'.
+    struct ExpectedClass
+    {
+        const char* category;
+        Steinberg::TUID cid;
+    };
+
+    const ExpectedClass classes[] = {
+        {"Audio Module Class", INLINE_UID (0xABCDEF01, 0x9182FAEB, 0x5473766c, 0x536c7672)},
+        {"Component Controller Class", INLINE_UID (0xABCDEF01, 0x1234ABCD, 0x5473766c, 0x536c7672)},
+        {"Plugin Compatibility Class", INLINE_UID (0xABCDEF01, 0xC0DEF00D, 0x5473766c, 0x536c7672)},
+    };
+
+    // JUCE 7.0.5's client registers the component and the controller; the compatibility class
+    // comes with later JUCE and is checked when present.
+    const auto numClasses = factory->countClasses();
+    checks.expect (numClasses == 2 || numClasses == 3, "the factory has two or three classes, got " + juce::String (numClasses));
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    factory->queryInterface (Steinberg::IPluginFactory2::iid, (void**)&factory2);
+    checks.expect (factory2 != nullptr, "the factory offers IPluginFactory2");
+
+    for (int i = 0; i < juce::jmin (numClasses, 3); ++i)
+    {
+        const auto& wanted = classes[i];
+        const auto prefix = "class " + juce::String (i) + " ";
+
+        Steinberg::PClassInfo classInfo{};
+        if (!checks.expect (factory->getClassInfo (i, &classInfo) == Steinberg::kResultOk, prefix + "info"))
+            continue;
+
+        checks.expectEq (toString (classInfo.category, sizeof (classInfo.category)), juce::String (wanted.category), prefix + "category");
+        checks.expectEq (toString (classInfo.name, sizeof (classInfo.name)), juce::String ("SYLVARET"), prefix + "name");
+        checks.expect (std::memcmp (classInfo.cid, wanted.cid, sizeof (Steinberg::TUID)) == 0, prefix + "id");
+        checks.expectEq ((int)classInfo.cardinality, 0x7FFFFFFF, prefix + "cardinality");
+
+        Steinberg::PClassInfo2 info2{};
+        if (factory2 == nullptr || !checks.expect (factory2->getClassInfo2 (i, &info2) == Steinberg::kResultOk, prefix + "info2"))
+            continue;
+
+        checks.expectEq (toString (info2.vendor, sizeof (info2.vendor)), juce::String ("Tessvale Audio"), prefix + "vendor");
+        checks.expectEq (toString (info2.version, sizeof (info2.version)), juce::String ("1.5.1"), prefix + "version");
+        checks.expect (toString (info2.sdkVersion, sizeof (info2.sdkVersion)).startsWith ("VST 3.7."), prefix + "SDK version is VST 3.7.x");
+        checks.expectEq ((int)info2.classFlags, 0, prefix + "flags");
+        checks.expectEq (toString (info2.subCategories, sizeof (info2.subCategories)), juce::String (i < 2 ? "Fx|EQ" : ""), prefix + "sub-categories");
+    }
+
+    if (factory2 != nullptr)
+        factory2->release();
+
+    factory->release();
+}
+
+//==============================================================================
+std::unique_ptr<juce::PluginDescription> checkIdentity (Checks& checks, juce::VST3PluginFormat& format, const juce::String& path)
+{
+    checks.section ("identity");
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, path);
+
+    if (!checks.expectEq (found.size(), 1, "plug-in types in " + path))
+        return nullptr;
+
+    auto description = std::make_unique<juce::PluginDescription> (*found[0]);
+    checks.expectEq (description->name, juce::String ("SYLVARET"), "name");
+    checks.expectEq (description->manufacturerName, juce::String ("Tessvale Audio"), "vendor");
+    checks.expectEq (description->version, juce::String ("1.5.1"), "version");
+    checks.expectEq (description->category, juce::String ("Fx|EQ"), "category");
+    checks.expect (!description->isInstrument, "is an effect, not an instrument");
+    return description;
+}
+
+Plugin createInstance (Checks& checks, juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+{
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
+    checks.expect (instance != nullptr, "an instance is created: " + error);
+    return instance;
+}
+
+void checkParameters (Checks& checks, juce::AudioPluginInstance& plugin)
+{
+    checks.section ("parameters");
+
+    const auto& parameters = plugin.getParameters();
+    const auto wanted = expected::parameterNames();
+
+    // VST3 wants a bypass parameter and the plug-in declares none, so JUCE's client appends
+    // its own "Bypass" after the plug-in's parameters (and "Program" once there are programs).
+    juce::StringArray appended;
+    for (int i = expected::numParameters; i < parameters.size(); ++i)
+        appended.add (parameters[i]->getName (256));
+
+    if (!checks.expect (parameters.size() >= expected::numParameters, "parameter count: got " + juce::String (parameters.size()) + ", want " + juce::String (expected::numParameters) + " and the client's own"))
+        return;
+
+    checks.expect (appended.contains ("Bypass"), "the client appends a Bypass parameter");
+    checks.expect (appended.size() <= 2 && appended.size() == (appended.contains ("Bypass") ? 1 : 0) + (appended.contains ("Program") ? 1 : 0),
+                   "parameters after the plug-in's own are only Bypass and Program: " + appended.joinIntoString (", "));
+
+    juce::StringArray seen;
+    auto mismatches = 0;
+
+    for (int i = 0; i < expected::numParameters; ++i)
+    {
+        const auto* parameter = parameters[i];
+        const auto name = parameter->getName (256);
+
+        if (name != wanted[i] && ++mismatches <= 10)
+            checks.expect (false, "parameter " + juce::String (i) + " is named \"" + name + "\", want \"" + wanted[i] + "\"");
+
+        if (!parameter->isAutomatable())
+            checks.expect (false, "parameter " + juce::String (i) + " (" + name + ") is automatable");
+
+        seen.addIfNotAlreadyThere (name);
+
+        // A fresh instance sits at its defaults.
+        if (std::abs (parameter->getValue() - parameter->getDefaultValue()) > 1.0e-6f)
+            checks.expect (false, "parameter " + juce::String (i) + " (" + name + ") starts at its default");
+    }
+
+    checks.expectEq (mismatches, 0, "parameter names that differ");
+    checks.expectEq (seen.size(), expected::numParameters, "distinct parameter names");
+}
+
+std::unique_ptr<juce::XmlElement> ownState (const juce::MemoryBlock& hostState);
+
+void checkPrograms (Checks& checks, juce::AudioPluginInstance& plugin)
+{
+    checks.section ("programs");
+
+    const auto count = plugin.getNumPrograms();
+
+    if (!checks.expectEq (count, factoryProgramCount, "program count"))
+        return;
+
+    checks.expectEq (plugin.getProgramName (0), juce::String ("INIT"), "program 0");
+
+    juce::StringArray names;
+    for (int i = 0; i < count; ++i)
+        names.addIfNotAlreadyThere (plugin.getProgramName (i));
+
+    checks.expectEq (names.size(), count, "distinct program names");
+    checks.expect (!names.contains (""), "every program has a name");
+
+    // Choosing a program from the host's list must load it in the plug-in, and the host's own
+    // view of the parameters must follow without reloading the state; "INIT" must bring every
+    // parameter back to its default (all but the oversampling setting).
+    const auto& parameters = plugin.getParameters();
+
+    const auto choose = [&plugin] (int program)
+    {
+        plugin.setCurrentProgram (program);
+
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        // A host keeps processing: the values the plug-in announced reach its processor too.
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        return ownState (state);
+    };
+
+    const auto changedFromDefaults = [&parameters]
+    {
+        auto changed = 0;
+        for (int i = 0; i < expected::numParameters; ++i)
+            if (i != qualityIndex && std::abs (parameters[i]->getValue() - parameters[i]->getDefaultValue()) > 1.0e-6f)
+                ++changed;
+        return changed;
+    };
+
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    const auto chosen = count / 2;
+    const auto chosenState = choose (chosen);
+    checks.expect (chosenState != nullptr && chosenState->getIntAttribute ("preset", -1) == chosen, "the state records program " + juce::String (chosen) + " as current");
+    checks.expectEq (plugin.getCurrentProgram(), chosen, "current program after choosing it");
+    checks.expect (changedFromDefaults() > 0, "the host sees program " + plugin.getProgramName (chosen) + " change parameters");
+
+    // The host's values agree with the plug-in's own state after a round trip.
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    std::vector<float> before;
+    for (int i = 0; i < expected::numParameters; ++i)
+        before.push_back (parameters[i]->getValue());
+    plugin.setStateInformation (saved.getData(), (int)saved.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    auto differing = 0;
+    for (int i = 0; i < expected::numParameters; ++i)
+        if (std::abs (parameters[i]->getValue() - before[(size_t)i]) > 1.0e-6f)
+            ++differing;
+    checks.expectEq (differing, 0, "host values that change when the chosen program's state is reloaded");
+
+    const auto initState = choose (0);
+    checks.expect (initState != nullptr && initState->getIntAttribute ("preset", -1) == 0, "the state records INIT as current");
+    checks.expectEq (changedFromDefaults(), 0, "parameters away from their defaults after INIT");
+
+    plugin.releaseResources();
+}
+
+//==============================================================================
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out, const juce::AudioChannelSet& sidechain)
+{
+    Layout layout;
+    layout.inputBuses.add (in);
+    layout.inputBuses.add (sidechain);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+juce::String describe (const Layout& layout)
+{
+    const auto name = [] (const juce::AudioChannelSet& set)
+    { return set.isDisabled() ? juce::String ("off") : set.getDescription(); };
+
+    return "in " + name (layout.getChannelSet (true, 0)) + ", out " + name (layout.getChannelSet (false, 0)) + ", sidechain " + name (layout.getChannelSet (true, 1));
+}
+
+void checkBuses (Checks& checks, juce::AudioPluginInstance& plugin)
+{
+    checks.section ("buses");
+
+    using Set = juce::AudioChannelSet;
+
+    if (!checks.expectEq (plugin.getBusCount (true), 2, "input buses") || !checks.expectEq (plugin.getBusCount (false), 1, "output buses"))
+        return;
+
+    checks.expectEq (plugin.getBus (true, 0)->getName(), juce::String ("Input"), "main input name");
+    checks.expectEq (plugin.getBus (true, 1)->getName(), juce::String ("Sidechain"), "sidechain name");
+    checks.expectEq (plugin.getBus (false, 0)->getName(), juce::String ("Output"), "output name");
+    checks.expect (plugin.getBus (true, 0)->getCurrentLayout() == Set::stereo(), "main input is stereo by default");
+    checks.expect (plugin.getBus (false, 0)->getCurrentLayout() == Set::stereo(), "output is stereo by default");
+    checks.expect (!plugin.getBus (true, 1)->isEnabled(), "sidechain is off by default");
+
+    struct Case
+    {
+        Set in, out, sidechain;
+        bool supported;
+    };
+
+    const Case cases[] = {
+        {Set::stereo(), Set::stereo(), Set::disabled(), true},
+        {Set::mono(), Set::mono(), Set::disabled(), true},
+        {Set::stereo(), Set::stereo(), Set::stereo(), true},
+        {Set::stereo(), Set::stereo(), Set::mono(), true},
+        {Set::mono(), Set::mono(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), Set::mono(), true},
+        {Set::mono(), Set::stereo(), Set::disabled(), false},
+        {Set::stereo(), Set::mono(), Set::disabled(), false},
+        {Set::create5point1(), Set::create5point1(), Set::disabled(), false},
+        {Set::stereo(), Set::stereo(), Set::create5point1(), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto layout = makeLayout (c.in, c.out, c.sidechain);
+        checks.expect (plugin.checkBusesLayoutSupported (layout) == c.supported,
+                       describe (layout) + (c.supported ? " is supported" : " is refused"));
+    }
+}
+
+// Deterministic noise at -6 dBFS, different per channel.
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+}
+
+void checkAudio (Checks& checks, juce::AudioPluginInstance& plugin)
+{
+    checks.section ("audio");
+
+    using Set = juce::AudioChannelSet;
+
+    // At its defaults the plug-in must hand every sample back untouched, in every layout and
+    // at any block size up to the prepared one.
+    const Layout layouts[] = {
+        makeLayout (Set::stereo(), Set::stereo(), Set::disabled()),
+        makeLayout (Set::mono(), Set::mono(), Set::disabled()),
+        makeLayout (Set::stereo(), Set::stereo(), Set::stereo()),
+        makeLayout (Set::mono(), Set::mono(), Set::mono()),
+    };
+
+    const int blockSizes[] = {512, 1, 17, 256, 511, 512, 64, 512};
+
+    for (const auto& layout : layouts)
+    {
+        const auto what = describe (layout);
+
+        if (!checks.expect (plugin.setBusesLayout (layout), "the host applies " + what))
+            continue;
+
+        plugin.prepareToPlay (sampleRate, blockSize);
+        checks.expectEq (plugin.getLatencySamples(), 0, "latency at defaults, " + what);
+
+        const auto mainChannels = layout.getMainInputChannels();
+        const auto totalChannels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+
+        juce::Random random (1234);
+        juce::MidiBuffer midi;
+        auto differing = 0;
+
+        for (int round = 0; round < 4; ++round)
+        {
+            for (const auto n : blockSizes)
+            {
+                juce::AudioBuffer<float> buffer (totalChannels, n);
+                fillNoise (buffer, random);
+                juce::AudioBuffer<float> input (buffer);
+
+                plugin.processBlock (buffer, midi);
+
+                for (int ch = 0; ch < mainChannels; ++ch)
+                    if (std::memcmp (buffer.getReadPointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t)n) != 0)
+                        ++differing;
+            }
+        }
+
+        checks.expectEq (differing, 0, "blocks whose output differs from the input, " + what);
+        plugin.releaseResources();
+    }
+
+    plugin.setBusesLayout (makeLayout (Set::stereo(), Set::stereo(), Set::disabled()));
+}
+
+//==============================================================================
+// A DAW sets parameters through the host; these land on a spread of bands, globals and steps.
+void applyEdits (juce::AudioPluginInstance& plugin)
+{
+    const std::pair<int, float> edits[] = {
+        {0, 1.0f},
+        {2, 0.37f},
+        {3, 0.8f},
+        {4, 0.25f},
+        {17, 0.5f},
+        {31 * 5 + 2, 0.61f},
+        {31 * 23 + 30, 0.9f},
+        {744, 0.3f},
+        {745, 0.75f},
+        {749, 0.2f},
+        {775, 1.0f},
+        {777, 0.4f},
+        {792, 0.05f},
+    };
+
+    const auto& parameters = plugin.getParameters();
+
+    for (const auto& [index, value] : edits)
+        if (index < parameters.size())
+        {
+            parameters[index]->beginChangeGesture();
+            parameters[index]->setValueNotifyingHost (value);
+            parameters[index]->endChangeGesture();
+        }
+
+    // A DAW keeps processing; the plug-in's processor side sees edits with the next block.
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    plugin.prepareToPlay (sampleRate, blockSize);
+    buffer.clear();
+    plugin.processBlock (buffer, midi);
+    plugin.releaseResources();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+juce::Array<float> parameterValues (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<float> values;
+    for (const auto* parameter : plugin.getParameters())
+        values.add (parameter->getValue());
+    return values;
+}
+
+int countDifferences (const juce::Array<float>& a, const juce::Array<float>& b)
+{
+    if (a.size() != b.size())
+        return juce::jmax (a.size(), b.size());
+
+    auto differing = 0;
+    for (int i = 0; i < a.size(); ++i)
+        if (std::abs (a[i] - b[i]) > 1.0e-6f)
+            ++differing;
+    return differing;
+}
+
+// The plug-in's own state inside the blob that JUCE's host keeps for it.
+std::unique_ptr<juce::XmlElement> ownState (const juce::MemoryBlock& hostState)
+{
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+    const auto* componentXml = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+
+    juce::MemoryBlock component;
+    if (componentXml == nullptr || !component.fromBase64Encoding (componentXml->getAllSubText()))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int)component.getSize());
+}
+
+// JUCE's binary-wrapped XML with root "SYLVARET".
+void checkOwnStateFormat (Checks& checks, const juce::MemoryBlock& hostState)
+{
+    const auto own = ownState (hostState);
+
+    if (!checks.expect (own != nullptr, "the host state holds the plug-in's state as JUCE binary-wrapped XML"))
+        return;
+
+    checks.expectEq (own->getTagName(), juce::String ("SYLVARET"), "state root");
+
+    if (own->hasAttribute ("schema"))
+        checks.expectEq (own->getIntAttribute ("schema"), 2, "state schema");
+}
+
+void checkState (Checks& checks, juce::VST3PluginFormat& format, const juce::PluginDescription& description, const Options& options)
+{
+    checks.section ("state");
+
+    auto source = createInstance (checks, format, description);
+    if (source == nullptr)
+        return;
+
+    const auto defaults = parameterValues (*source);
+    applyEdits (*source);
+    const auto edited = parameterValues (*source);
+    checks.expect (countDifferences (defaults, edited) >= 10, "the edits reach the parameters");
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    checks.expect (state.getSize() > 0, "the state is not empty");
+    checkOwnStateFormat (checks, state);
+
+    auto restored = createInstance (checks, format, description);
+    if (restored == nullptr)
+        return;
+
+    restored->setStateInformation (state.getData(), (int)state.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    checks.expectEq (countDifferences (parameterValues (*restored), edited), 0, "parameters that differ after a state round trip");
+
+    // Saving the restored instance gives back the same parameters again.
+    juce::MemoryBlock again;
+    restored->getStateInformation (again);
+    auto third = createInstance (checks, format, description);
+    if (third != nullptr)
+    {
+        third->setStateInformation (again.getData(), (int)again.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        checks.expectEq (countDifferences (parameterValues (*third), edited), 0, "parameters that differ after a second round trip");
+    }
+
+    if (options.writeState && options.exchangeDir != juce::File())
+    {
+        options.exchangeDir.createDirectory();
+        const auto stateFile = options.exchangeDir.getChildFile (options.platform + "-state.bin");
+        const auto valuesFile = options.exchangeDir.getChildFile (options.platform + "-values.txt");
+
+        juce::StringArray lines;
+        for (const auto value : edited)
+            lines.add (juce::String (value, 9));
+
+        checks.expect (stateFile.replaceWithData (state.getData(), state.getSize()), "writes " + stateFile.getFullPathName());
+        checks.expect (valuesFile.replaceWithText (lines.joinIntoString ("\n")), "writes " + valuesFile.getFullPathName());
+    }
+}
+
+// A project saved by the other platform's build must open with the same settings here.
+void checkForeignState (Checks& checks, juce::VST3PluginFormat& format, const juce::PluginDescription& description, const Options& options)
+{
+    checks.section ("state from " + options.readPlatform);
+
+    const auto stateFile = options.exchangeDir.getChildFile (options.readPlatform + "-state.bin");
+    const auto valuesFile = options.exchangeDir.getChildFile (options.readPlatform + "-values.txt");
+
+    juce::MemoryBlock state;
+    if (!checks.expect (stateFile.loadFileAsData (state) && state.getSize() > 0, "reads " + stateFile.getFullPathName()))
+        return;
+
+    juce::StringArray lines;
+    lines.addLines (valuesFile.loadFileAsString());
+    lines.removeEmptyStrings();
+
+    juce::Array<float> wanted;
+    for (const auto& line : lines)
+        wanted.add (line.getFloatValue());
+
+    checks.expect (wanted.size() >= expected::numParameters, "values in " + valuesFile.getFullPathName());
+    checkOwnStateFormat (checks, state);
+
+    // The same edits give the same state on both platforms: one format, not two.
+    juce::MemoryBlock localState;
+    if (options.exchangeDir.getChildFile (options.platform + "-state.bin").loadFileAsData (localState))
+    {
+        const auto theirs = ownState (state);
+        const auto ours = ownState (localState);
+        checks.expect (theirs != nullptr && ours != nullptr && theirs->isEquivalentTo (ours.get(), false),
+                       "the " + options.readPlatform + " state equals the " + options.platform + " state for the same edits");
+    }
+
+    auto plugin = createInstance (checks, format, description);
+    if (plugin == nullptr)
+        return;
+
+    plugin->setStateInformation (state.getData(), (int)state.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    checks.expectEq (countDifferences (parameterValues (*plugin), wanted), 0, "parameters that differ from the " + options.readPlatform + " values");
+}
+
+//==============================================================================
+void checkEditor (Checks& checks, juce::AudioPluginInstance& plugin)
+{
+    checks.section ("editor");
+
+    if (!checks.expect (plugin.hasEditor(), "the plug-in has an editor"))
+        return;
+
+    // As a DAW does: the editor in a window of the host's own, on screen.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+
+    if (!checks.expect (editor != nullptr, "the editor opens"))
+        return;
+
+    checks.expectEq (editor->getWidth(), 1180, "editor width");
+    checks.expectEq (editor->getHeight(), 720, "editor height");
+
+    auto window = std::make_unique<juce::DocumentWindow> ("SYLVARET host test", juce::Colours::black, 0, true);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (editor.get(), true);
+    window->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+    checks.expect (window->isOnDesktop(), "the host window is on screen");
+    checks.expectEq (editor->getWidth(), 1180, "editor width on screen");
+    checks.expectEq (editor->getHeight(), 720, "editor height on screen");
+
+    // The plug-in's view must go while it is still on screen, or it fails with BadWindow.
+    editor.reset();
+    window.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+}
+
+//==============================================================================
+Options parseOptions (const juce::StringArray& args)
+{
+    Options options;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto next = [&]
+        { return i + 1 < args.size() ? args[++i] : juce::String(); };
+
+        if (args[i] == "--plugin")
+            options.pluginPath = next();
+        else if (args[i] == "--platform")
+            options.platform = next();
+        else if (args[i] == "--exchange")
+            options.exchangeDir = juce::File (next());
+        else if (args[i] == "--write-state")
+            options.writeState = true;
+        else if (args[i] == "--read-state")
+            options.readPlatform = next();
+        else if (args[i] == "--no-editor")
+            options.editor = false;
+        else if (args[i] == "--editor-only")
+            options.nonEditor = false;
+        else if (args[i] == "--foreign-state-only")
+            options.foreignOnly = true;
+        else
+            std::cout << "unknown argument: " << args[i] << std::endl;
+    }
+
+    return options;
+}
+
+int runChecks (const Options& options)
+{
+    Checks checks;
+    juce::VST3PluginFormat format;
+    const juce::File plugin (options.pluginPath);
+
+    if (!checks.expect (plugin.exists(), "the plug-in exists: " + options.pluginPath))
+        return 1;
+
+    if (options.nonEditor && !options.foreignOnly)
+        checkFactory (checks, plugin);
+
+    const auto description = checkIdentity (checks, format, options.pluginPath);
+
+    if (description != nullptr && options.foreignOnly)
+    {
+        checkForeignState (checks, format, *description, options);
+    }
+    else if (description != nullptr)
+    {
+        if (options.nonEditor)
+        {
+            if (auto instance = createInstance (checks, format, *description))
+            {
+                checkParameters (checks, *instance);
+                checkPrograms (checks, *instance);
+                checkBuses (checks, *instance);
+                checkAudio (checks, *instance);
+            }
+
+            checkState (checks, format, *description, options);
+
+            if (options.readPlatform.isNotEmpty())
+                checkForeignState (checks, format, *description, options);
+        }
+
+        if (options.editor)
+            if (auto instance = createInstance (checks, format, *description))
+                checkEditor (checks, *instance);
+    }
+
+    std::cout << checks.passed << " passed, " << checks.failed << " failed" << std::endl;
+    return checks.failed == 0 ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto options = parseOptions (args);
+
+    if (options.pluginPath.isEmpty())
+    {
+        std::cout << "usage: SylvaretHostTest --plugin PATH [--platform NAME] [--exchange DIR] [--write-state] [--read-state PLATFORM [--foreign-state-only]] [--no-editor | --editor-only]" << std::endl;
+        return 2;
+    }
+
+#if !JUCE_WINDOWS
+    // The plug-in writes settings and presets under HOME: give it a private one.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sylvaret-host-home", "", false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+#endif
+
+    auto result = 0;
+    {
+        const WindowManagerAtoms atoms;
+        const juce::ScopedJuceInitialiser_GUI juce;
+        result = runChecks (options);
+    }
+
+#if !JUCE_WINDOWS
+    home.deleteRecursively();
+#endif
+    return result;
+}
