@@ -95,7 +95,12 @@ void SylvaretProcessor::resetSettings()
 
     setQuality (parameters, 1);
 
-    auto& state = parameters.state;
+    seedDisplaySettings (parameters.state);
+    parameters.state.setProperty ("fps", 0, nullptr);
+}
+
+void seedDisplaySettings (juce::ValueTree& state)
+{
     state.setProperty ("anaPre", true, nullptr);
     state.setProperty ("anaPost", true, nullptr);
     state.setProperty ("anaSc", true, nullptr);
@@ -104,5 +109,4 @@ void SylvaretProcessor::resetSettings()
     state.setProperty ("anaSpeed", 1, nullptr);
     state.setProperty ("anaTilt", 4.5, nullptr);
     state.setProperty ("tooltips", true, nullptr);
-    state.setProperty ("fps", 0, nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 // Per-user files shared by every instance on the machine, without locking: the last writer wins.
 
@@ -12,3 +12,7 @@ juce::File capturedReferenceFile();
 
 // The editor settings that the settings file carries besides the quality, in file order.
 const juce::StringArray& settingsKeys();
+
+// The display settings every new instance starts from before the settings file is read; "fps"
+// is left out, as it reads as 0 while absent.
+void seedDisplaySettings (juce::ValueTree& state);

@@ -3,6 +3,7 @@
 #include "editor/SylvaretEditor.h"
 #include "processor/HostState.h"
 #include "processor/ParameterLayout.h"
+#include "processor/SettingsFile.h"
 
 #include <cmath>
 
@@ -26,15 +27,7 @@ SylvaretProcessor::SylvaretProcessor()
     parameters.addParameterListener ("resoOn", this);
     parameters.addParameterListener ("quality", this);
 
-    auto& state = parameters.state;
-    state.setProperty ("anaPre", true, nullptr);
-    state.setProperty ("anaPost", true, nullptr);
-    state.setProperty ("anaSc", true, nullptr);
-    state.setProperty ("anaLayer", true, nullptr);
-    state.setProperty ("anaRange", 1, nullptr);
-    state.setProperty ("anaSpeed", 1, nullptr);
-    state.setProperty ("anaTilt", 4.5, nullptr);
-    state.setProperty ("tooltips", true, nullptr);
+    seedDisplaySettings (parameters.state);
 
     loadSettings();
 

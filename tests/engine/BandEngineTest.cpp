@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -99,4 +101,62 @@ TEST (BandEngineFrame, DefaultParametersPassAudioUnchanged)
 
     // The block's mono input lands in order across the chunks.
     EXPECT_FLOAT_EQ (e.engine->blockInputMono[1299], 0.5f * (original.getSample (0, 1299) + original.getSample (1, 1299)));
+}
+
+TEST (BandEngineFrame, OneChannelSidechainServesBothSides)
+{
+    // A detector placed Right reads the sidechain's right side; with a one-channel sidechain
+    // that is the one channel there is, exactly as if it came twice.
+    const auto tone = [] (int i)
+    { return 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float)i / 48000.0f); };
+
+    auto render = [&] (bool oneChannel, float& peak)
+    {
+        PreparedEngine e;
+        auto& band = e.params.bands[0];
+        band.on = true;
+        band.freq = 1000.0f;
+        band.q = 1.0f;
+        band.sc = true;
+        band.place = placeRight;
+        band.dyn = -12.0f;
+        band.thr = -40.0f;
+
+        juce::AudioBuffer<float> audio (2, 4096), sidechain (2, 4096);
+        sidechain.clear();
+
+        for (int i = 0; i < 4096; ++i)
+        {
+            audio.setSample (0, i, tone (i));
+            audio.setSample (1, i, tone (i));
+
+            // Bursts, so the band's gain has something to follow.
+            for (int ch = 0; ch < (oneChannel ? 1 : 2); ++ch)
+                sidechain.setSample (ch, i, (i / 1024) % 2 == 0 ? 2.0f * tone (i) : 0.0f);
+        }
+
+        const float* sc[2]{sidechain.getReadPointer (0), oneChannel ? nullptr : sidechain.getReadPointer (1)};
+        e.engine->process (audio.getArrayOfWritePointers(), 2, 4096, sc, oneChannel ? 1 : 2, e.params, {});
+        peak = e.engine->sidechainPeak.load();
+        return audio;
+    };
+
+    auto onePeak = 0.0f;
+    auto twoPeak = 0.0f;
+    const auto one = render (true, onePeak);
+    const auto two = render (false, twoPeak);
+
+    EXPECT_EQ (onePeak, twoPeak);
+    EXPECT_GT (onePeak, 0.2f);
+
+    auto changed = 0.0f;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+        {
+            ASSERT_EQ (one.getSample (ch, i), two.getSample (ch, i)) << ch << ":" << i;
+            changed = std::max (changed, std::abs (two.getSample (ch, i) - tone (i)));
+        }
+
+    EXPECT_GT (changed, 0.01f) << "the sidechain must have moved the band";
 }

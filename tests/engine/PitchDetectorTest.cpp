@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -140,7 +141,7 @@ TEST (PitchDetector, NoiseGivesNoConfidentPitch)
     auto highest = 0.0f;
     for (size_t pos = 0; pos < x.size(); pos += 512)
     {
-        d.push (x.data() + pos, 512);
+        d.push (x.data() + pos, (int)std::min<size_t> (512, x.size() - pos));
         highest = std::max (highest, d.confidence);
     }
 
