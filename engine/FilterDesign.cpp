@@ -237,3 +237,26 @@ float bandGain (float gainDb, float rangeDb, float levelDb, float thresholdDb, f
 
     return g * motion;
 }
+
+SvfSection regionSection (int type, float frequency, float q, float minimumQ, double sampleRate) noexcept
+{
+    const auto g = prewarp (frequency, sampleRate);
+
+    switch (type)
+    {
+        case filterLowShelf:
+        case filterLowCut:
+            return {g, butterworthDamping, 0.0f, 0.0f, 1.0f};
+
+        case filterHighShelf:
+        case filterHighCut:
+        case filterTilt:
+            return {g, butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
+
+        default:
+        {
+            const auto k = 1.0f / std::max (q, minimumQ);
+            return {g, k, 0.0f, k, 0.0f};
+        }
+    }
+}

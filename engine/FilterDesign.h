@@ -189,6 +189,12 @@ inline SvfSection lerpSection (const SvfSection& a, const SvfSection& b, float t
 // split, the slot filters, the layer cuts and the solo-listen filter all use it.
 inline constexpr float butterworthDamping = 1.4142271f;
 
+// The region of the spectrum a band's filter type acts on, as one section: a low pass for the
+// low shelf and low cut, a high pass for the high shelf, high cut and tilt, else a unity-gain
+// band pass of the band's Q, held at minimumQ or above. Harmonic generation splits its band
+// with it and solo listening hears the band through it.
+SvfSection regionSection (int type, float frequency, float q, float minimumQ, double sampleRate) noexcept;
+
 inline constexpr std::array<std::array<float, numHarmonicWeights>, numFlavours> flavourRows{{
     {0.8f, 0.3f, 0.14f, 0.06f, 0.03f}, // Warm
     {0.9f, 0.0f, 0.4f, 0.0f, 0.16f},   // Even

@@ -53,25 +53,7 @@ int harmonicChannelsOf (const BandParams& p, int numChannels) noexcept
 
 SvfSection splitSectionOf (const BandParams& p, float q, float frequency, double sampleRate) noexcept
 {
-    const auto g = prewarp (frequency, sampleRate);
-
-    switch (p.type)
-    {
-        case filterLowShelf:
-        case filterLowCut:
-            return {g, butterworthDamping, 0.0f, 0.0f, 1.0f};
-
-        case filterHighShelf:
-        case filterHighCut:
-        case filterTilt:
-            return {g, butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
-
-        default:
-        {
-            const auto k = 1.0f / std::max (q, p.kind == kindHarmonics ? 0.7f : 0.5f);
-            return {g, k, 0.0f, k, 0.0f};
-        }
-    }
+    return regionSection (p.type, frequency, q, p.kind == kindHarmonics ? 0.7f : 0.5f, sampleRate);
 }
 
 //==============================================================================

@@ -14,25 +14,7 @@ namespace
 // How a soloed band is heard: the region of the spectrum its filter type acts on.
 SvfSection listenSection (const BandParams& band, float frequency, double sampleRate) noexcept
 {
-    const auto g = prewarp (frequency, sampleRate);
-
-    switch (band.type)
-    {
-        case filterLowShelf:
-        case filterLowCut:
-            return {g, butterworthDamping, 0.0f, 0.0f, 1.0f};
-
-        case filterHighShelf:
-        case filterHighCut:
-        case filterTilt:
-            return {g, butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
-
-        default:
-        {
-            const auto k = 1.0f / std::max (band.q, 0.3f);
-            return {g, k, 0.0f, k, 0.0f};
-        }
-    }
+    return regionSection (band.type, frequency, band.q, 0.3f, sampleRate);
 }
 } // namespace
 
