@@ -1,6 +1,7 @@
 #include "bench/BenchHelpers.h"
 #include "engine/BandEngine.h"
 #include "engine/FilterDesign.h"
+#include "tests/engine/EngineTestRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,25 +22,6 @@ enum class Scenario
     typicalSession
 };
 
-EngineParams layoutDefaults()
-{
-    EngineParams p;
-    p.resoDepth = 0.5f;
-    p.resoSharp = 0.5f;
-    p.resoSelect = 0.3f;
-    p.resoLo = 200.0f;
-    p.resoHi = 12000.0f;
-    p.resoAtt = 5.0f;
-    p.resoRel = 80.0f;
-    p.layerOn = true;
-    p.pfAmount = 0.5f;
-    const float harmonics[] = {0.8f, 0.5f, 0.3f, 0.15f, 0.08f};
-    std::copy (std::begin (harmonics), std::end (harmonics), p.pfH);
-    p.pfLow = 30.0f;
-    p.pfHigh = 800.0f;
-    return p;
-}
-
 void setBand (EngineParams& p, int b, int kind, int type, float freq, float gain, float q)
 {
     auto& band = p.bands[b];
@@ -53,7 +35,7 @@ void setBand (EngineParams& p, int b, int kind, int type, float freq, float gain
 
 EngineParams scenarioParams (Scenario scenario)
 {
-    auto p = layoutDefaults();
+    auto p = engine_rig::layoutDefaults();
 
     if (scenario == Scenario::defaults)
         return p;
