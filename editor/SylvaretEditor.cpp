@@ -2,6 +2,8 @@
 
 #include "processor/SylvaretProcessor.h"
 
+#include <algorithm>
+
 SylvaretEditor::SylvaretEditor (SylvaretProcessor& p)
     : AudioProcessorEditor (p)
     , mainView (p)
@@ -27,5 +29,8 @@ void SylvaretEditor::paint (juce::Graphics& g)
 void SylvaretEditor::resized()
 {
     // The main view is laid out once in design units; only its transform follows the window.
-    mainView.setTransform (juce::AffineTransform::scale ((float)getWidth() / (float)designWidth));
+    // A host may impose a window off the design's aspect: the whole view still fits, and the
+    // spare strip lies below or beside it.
+    const auto scale = std::min ((float)getWidth() / (float)designWidth, (float)getHeight() / (float)designHeight);
+    mainView.setTransform (juce::AffineTransform::scale (scale));
 }

@@ -7,7 +7,7 @@
 class SylvaretProcessor;
 
 // The window the host shows: resizable at the design's aspect ratio, scaling the main view
-// uniformly from its 1180 x 720 design space.
+// uniformly from its 1180 x 720 design space so that all of it fits the window.
 class SylvaretEditor final : public juce::AudioProcessorEditor
 {
 public:

@@ -73,6 +73,43 @@ TEST (EditorShell, PaintsTheBackgroundOutsideTheScaledView)
     EXPECT_EQ (image.getPixelAt (50, 20), juce::Colour (0xff0a0d12));
 }
 
+// A host may force a window off the design's aspect. The whole view then fits, scaled by the
+// tighter of the two ratios, and the spare strip lies beside or below it.
+TEST (EditorShell, AWindowOffTheAspectShowsTheWholeViewWithTheStripBesideOrBelow)
+{
+    PreparedProcessor host;
+    SylvaretEditor shell (host.processor);
+
+    struct Case
+    {
+        int w, h;
+        float scale;
+        bool stripBeside;
+    };
+
+    const Case cases[] = {{1400, 720, 1.0f, true}, {1180, 900, 1.0f, false}, {2000, 900, 1.25f, true}, {900, 1000, 900.0f / 1180.0f, false}};
+
+    for (const auto& c : cases)
+    {
+        shell.setSize (c.w, c.h);
+
+        const auto corner = juce::Point<float> (1180.0f, 720.0f).transformedBy (shell.mainView.getTransform());
+        EXPECT_NEAR (corner.x, 1180.0f * c.scale, 1e-3f) << c.w << "x" << c.h;
+        EXPECT_NEAR (corner.y, 720.0f * c.scale, 1e-3f) << c.w << "x" << c.h;
+        EXPECT_LE (corner.x, (float)c.w + 1e-3f);
+        EXPECT_LE (corner.y, (float)c.h + 1e-3f);
+
+        // The view's own bottom-right corner (the output panel's edge) is on screen, and the
+        // strip past it shows the editor's background.
+        const auto image = shell.createComponentSnapshot (shell.getLocalBounds(), true);
+        const auto panelCorner = juce::Point<float> (1160.0f, 700.0f).transformedBy (shell.mainView.getTransform()).toInt();
+        EXPECT_NE (image.getPixelAt (panelCorner.x, panelCorner.y), juce::Colour (0xff0a0d12)) << c.w << "x" << c.h;
+
+        const auto strip = c.stripBeside ? juce::Point<int> (c.w - 2, c.h / 2) : juce::Point<int> (c.w / 2, c.h - 2);
+        EXPECT_EQ (image.getPixelAt (strip.x, strip.y), juce::Colour (0xff0a0d12)) << c.w << "x" << c.h;
+    }
+}
+
 TEST (EditorShell, AFreshEditorShowsTheTabTheLastOneLeft)
 {
     PreparedProcessor host;
