@@ -17,6 +17,9 @@ namespace
     {
         return juce::Colour (argb);
     }
+
+    // Space between a menu item's text, its image and its submenu arrow.
+    constexpr int popupMenuImageGap = 4;
 } // namespace
 
 juce::Colour accentOf (const juce::Component& component)
@@ -304,6 +307,21 @@ void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int, in
     g.fillPath (arrow);
 }
 
+// The stock look draws only a bottom line under a dialog's text field; ours are framed like
+// every other field, gold while typing.
+void Look::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) == nullptr || !editor.isEnabled())
+    {
+        LookAndFeel_V4::drawTextEditorOutline (g, width, height, editor);
+        return;
+    }
+
+    const auto focused = editor.hasKeyboardFocus (true) && !editor.isReadOnly();
+    g.setColour (editor.findColour (focused ? juce::TextEditor::focusedOutlineColourId : juce::TextEditor::outlineColourId));
+    g.drawRect (0, 0, width, height, focused ? 2 : 1);
+}
+
 juce::Font Look::getComboBoxFont (juce::ComboBox&)
 {
     return juce::Font (12.5f);
@@ -326,6 +344,97 @@ void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 juce::Font Look::getPopupMenuFont()
 {
     return juce::Font (14.0f);
+}
+
+// The stock item draws an image in place of the tick, so a starred favourite could never show
+// that it is the current preset, and it pushes the text of starred items to the right. Here
+// every item keeps the tick column at its left, every text starts at the same place, and an
+// image stands in a column of its own at the item's right, before any submenu arrow.
+void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                              bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                              const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                              const juce::Colour* textColour)
+{
+    if (isSeparator || icon == nullptr)
+    {
+        LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                           shortcutKeyText, nullptr, textColour);
+        return;
+    }
+
+    auto r = area.reduced (1);
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        const auto base = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+        g.setColour (base.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    }
+
+    r.reduce (std::min (5, area.getWidth() / 20), 0);
+
+    auto font = getPopupMenuFont();
+    const auto maxFontHeight = (float)r.getHeight() / 1.3f;
+
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+
+    g.setFont (font);
+
+    const auto tickArea = r.removeFromLeft (juce::roundToInt (maxFontHeight)).toFloat();
+
+    if (isTicked)
+    {
+        const auto tick = getTickShape (1.0f);
+        g.fillPath (tick, tick.getTransformToScaleToFit (tickArea.reduced (tickArea.getWidth() / 5.0f, 0.0f), true));
+    }
+
+    if (hasSubMenu)
+    {
+        const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
+        const auto x = (float)r.removeFromRight ((int)arrowH).getX();
+        const auto halfH = (float)r.getCentreY();
+
+        juce::Path arrow;
+        arrow.startNewSubPath (x, halfH - arrowH * 0.5f);
+        arrow.lineTo (x + arrowH * 0.6f, halfH);
+        arrow.lineTo (x, halfH + arrowH * 0.5f);
+        g.strokePath (arrow, juce::PathStrokeType (2.0f));
+        r.removeFromRight (popupMenuImageGap);
+    }
+
+    const auto imageArea = r.removeFromRight (juce::roundToInt (maxFontHeight)).toFloat();
+    r.removeFromRight (popupMenuImageGap);
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto small = font;
+        small.setHeight (small.getHeight() * 0.75f);
+        small.setHorizontalScale (0.95f);
+        g.setFont (small);
+        g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
+    }
+
+    icon->drawWithin (g, imageArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+}
+
+// A menu asks for an item's size without telling whether it has an image, so every item gets
+// room for the image column.
+void Look::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                      int& idealWidth, int& idealHeight)
+{
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+
+    if (!isSeparator)
+        idealWidth += idealHeight + popupMenuImageGap;
 }
 
 juce::Rectangle<int> Look::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

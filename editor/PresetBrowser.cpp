@@ -275,13 +275,25 @@ juce::String SylvaretUI::saveDialogInitialName() const
     return isUserPreset ? name : juce::String ("My SYLVARET");
 }
 
-void SylvaretUI::showSaveDialog()
+std::unique_ptr<juce::AlertWindow> SylvaretUI::createSaveDialog()
 {
-    auto* window = new juce::AlertWindow ("Save preset", "Name for MY PRESETS:", juce::MessageBoxIconType::NoIcon, nullptr);
+    auto window = std::make_unique<juce::AlertWindow> ("Save preset", "Name for MY PRESETS:", juce::MessageBoxIconType::NoIcon, nullptr);
     window->setLookAndFeel (&look);
     window->addTextEditor ("name", saveDialogInitialName(), {}, false);
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The window gives its field the outline colour of its combo boxes, which hardly shows
+    // on the dialog's dark background: the field gets an edge that reads as one.
+    if (auto* field = window->getTextEditor ("name"))
+        field->setColour (juce::TextEditor::outlineColourId, juce::Colour (palette::dimText).withAlpha (0.6f));
+
+    return window;
+}
+
+void SylvaretUI::showSaveDialog()
+{
+    auto* window = createSaveDialog().release();
 
     // The window deletes itself when dismissed, after this callback has read its name.
     juce::Component::SafePointer<SylvaretUI> safeThis (this);

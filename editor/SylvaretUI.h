@@ -97,6 +97,7 @@ public:
     void showPresetMenu();
     void handlePresetMenuResult (int id, const juce::Array<juce::File>& userPresets);
     juce::String saveDialogInitialName() const;
+    std::unique_ptr<juce::AlertWindow> createSaveDialog();
     void showSaveDialog();
     void saveDialogFinished (int result, const juce::String& enteredName);
     void loadPresetChosen (const juce::File& chosen);

@@ -197,6 +197,76 @@ TEST_F (PresetBrowser, MenuTicksTheCurrentFactoryProgramAndItsCategory)
     EXPECT_FALSE (findItem (menu, "FAVOURITES (0)")->isTicked);
 }
 
+// A menu item drawn by the editor's look, as the menu draws it, at the width it asks for.
+juce::Image drawMenuItem (ui::Look& look, const juce::PopupMenu::Item& item, int width)
+{
+    int idealWidth = 0, height = 0;
+    look.getIdealPopupMenuItemSizeWithOptions (item.text, false, 0, idealWidth, height, {});
+
+    juce::Image image (juce::Image::RGB, width > 0 ? width : idealWidth, height, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (ui::palette::menu));
+    look.drawPopupMenuItemWithOptions (g, image.getBounds(), false, item, {});
+    return image;
+}
+
+bool isGold (juce::Colour c)
+{
+    return c.getRed() > 150 && c.getRed() > c.getBlue() + 60;
+}
+
+// Starred items show their tick like every other item, the star in a place of its own, and
+// their text where the text of an item without a star stands.
+TEST_F (PresetBrowser, StarredMenuItemsShowTheirTickAndLineUpWithTheOthers)
+{
+    const auto& table = getFactoryPresets();
+    view.favourites.toggle (table[3].name, false);
+    processor.loadFactoryPreset (3);
+
+    juce::Array<juce::File> userPresets;
+    const auto menu = view.buildPresetMenu (userPresets);
+    const auto* favourites = findItem (menu, "FAVOURITES (1)");
+    ASSERT_NE (favourites, nullptr);
+    const auto* current = findItem (*favourites->subMenu, table[3].name);
+    ASSERT_NE (current, nullptr);
+    ASSERT_TRUE (current->isTicked && favourites->isTicked);
+
+    for (const auto* starred : {current, favourites})
+    {
+        const auto image = drawMenuItem (view.look, *starred, 0);
+
+        // The same item without its star, in the same width.
+        auto plain = *starred;
+        plain.image.reset();
+        const auto reference = drawMenuItem (view.look, plain, image.getWidth());
+
+        auto starLeft = image.getWidth();
+
+        for (int x = 0; x < image.getWidth() && starLeft == image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (isGold (image.getPixelAt (x, y)))
+                    starLeft = x;
+
+        ASSERT_LT (starLeft, image.getWidth()) << "no star on " << starred->text;
+
+        // Tick and text are drawn exactly as without the star, up to the star's column.
+        for (int x = 0; x < starLeft - 1; ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                ASSERT_EQ (image.getPixelAt (x, y), reference.getPixelAt (x, y)) << starred->text << " at " << x << ", " << y;
+
+        // And there is a tick: unticked, the left of the item looks different.
+        plain.isTicked = false;
+        const auto unticked = drawMenuItem (view.look, plain, image.getWidth());
+        auto tickDrawn = false;
+
+        for (int x = 0; x < 20 && !tickDrawn; ++x)
+            for (int y = 0; y < image.getHeight() && !tickDrawn; ++y)
+                tickDrawn = image.getPixelAt (x, y) != unticked.getPixelAt (x, y);
+
+        EXPECT_TRUE (tickDrawn) << starred->text;
+    }
+}
+
 TEST_F (PresetBrowser, MenuResultsLoadProgramsAndUserPresetsAndReportAFailedLoad)
 {
     setPlain (processor, "mix", 0.3f);
@@ -322,6 +392,30 @@ TEST_F (PresetBrowser, SaveDialogOffersTheUserPresetsNameAndSavingOverwritesIt)
 
     processor.loadFactoryPreset (4);
     EXPECT_EQ (view.saveDialogInitialName(), juce::String ("My SYLVARET"));
+}
+
+// The name field of the save dialog has an edge that stands out from the dialog around it,
+// on all four sides.
+TEST_F (PresetBrowser, SaveDialogsNameFieldHasAVisibleEdge)
+{
+    const auto dialog = view.createSaveDialog();
+    auto* field = dialog->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), juce::String ("My SYLVARET"));
+
+    const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds(), true);
+    const auto r = field->getBounds();
+    const auto around = image.getPixelAt (r.getX() - 3, r.getCentreY());
+
+    const auto contrast = [&around] (juce::Colour c)
+    {
+        return std::abs (c.getRed() - around.getRed()) + std::abs (c.getGreen() - around.getGreen()) + std::abs (c.getBlue() - around.getBlue());
+    };
+
+    const juce::Point<int> edges[] = {{r.getX(), r.getCentreY()}, {r.getRight() - 1, r.getCentreY()}, {r.getCentreX(), r.getY()}, {r.getCentreX(), r.getBottom() - 1}};
+
+    for (const auto& p : edges)
+        EXPECT_GE (contrast (image.getPixelAt (p.x, p.y)), 90) << p.toString();
 }
 
 TEST_F (PresetBrowser, AFileChosenByHandLoadsSilentlyOrNotAtAll)
