@@ -77,8 +77,9 @@ void SylvaretUI::wireControls()
     }
 
     // FREEZE starts off with every editor: the ghost belongs to this look at the track only.
+    // Unlike the source toggles, which are mostly on, it is mostly off, and a flat button that
+    // is off reads as plain text: it keeps a button's fill and outline.
     freezeButton.setClickingTogglesState (true);
-    freezeButton.getProperties().set ("flat", true);
     freezeButton.setTooltip ("Freeze: keep the current output spectrum as a dashed ghost to compare against");
     freezeButton.onClick = [this]
     { onFreezeToggled(); };

@@ -208,9 +208,11 @@ void SylvaretUI::layoutPanels()
             layerKnobs[i]->setBounds (26 + 70 * i, 622, 70, 76);
     }
 
+    // The pitch follower's knob and bars end level with the layer's knobs, inside the panel's
+    // border, so the AMOUNT caption and the harmonic numbers are not drawn over it.
     followPitchPill.setBounds (406, 594, 150, 24);
-    followAmountKnob.setBounds (406, 646, 64, 70);
-    followHarmonicsBars.setBounds (478, 646, 220, 74);
+    followAmountKnob.setBounds (406, 628, 64, 70);
+    followHarmonicsBars.setBounds (478, 624, 220, 74);
 
     saturationLevelKnob.setBounds (26, 618, 70, 76);
     qualitySelector.setBounds (110, 618, 200, 24);

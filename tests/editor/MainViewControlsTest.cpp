@@ -20,7 +20,7 @@ TEST_F (MainViewControls, HeaderRowAndMatchPageAreSetUpAsTheyStartInEveryEditor)
     EXPECT_FALSE (view.slotBButton.getClickingTogglesState());
 
     EXPECT_TRUE (view.freezeButton.getClickingTogglesState());
-    EXPECT_TRUE ((bool)view.freezeButton.getProperties()["flat"]);
+    EXPECT_FALSE ((bool)view.freezeButton.getProperties()["flat"]);
     EXPECT_FALSE (view.freezeButton.getToggleState());
 
     ASSERT_EQ (view.rangeBox.getNumItems(), 4);
@@ -96,6 +96,26 @@ TEST_F (MainViewControls, FreezeKeepsTheGhostOnlyWhileOnAndStartsOffInANewEditor
     editor = std::make_unique<SylvaretEditor> (processor);
     EXPECT_FALSE (editor->mainView.freezeButton.getToggleState());
     EXPECT_FALSE (editor->mainView.spectrum.freeze);
+}
+
+// FREEZE is off in every new editor; off, it still shows the edge of a button, as the range
+// box beside it does, instead of a bare word on the background.
+TEST_F (MainViewControls, FreezeWhenOffReadsAsAButton)
+{
+    ASSERT_FALSE (view.freezeButton.getToggleState());
+
+    const auto r = view.freezeButton.getBounds();
+    const auto image = view.createComponentSnapshot (r.expanded (3), true);
+    const auto around = image.getPixelAt (1, r.getHeight() / 2 + 3);
+
+    const auto contrast = [&around] (juce::Colour c)
+    {
+        return std::abs (c.getRed() - around.getRed()) + std::abs (c.getGreen() - around.getGreen()) + std::abs (c.getBlue() - around.getBlue());
+    };
+
+    // The left edge, and the top edge in a gap of the text.
+    EXPECT_GE (contrast (image.getPixelAt (3, r.getHeight() / 2 + 3)), 40);
+    EXPECT_GE (contrast (image.getPixelAt (3 + r.getWidth() / 2, 3)), 40);
 }
 
 TEST_F (MainViewControls, SlotButtonsSwitchTheStateCloseTheCardAndShowTheActiveSlot)

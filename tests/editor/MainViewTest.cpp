@@ -340,6 +340,31 @@ TEST_F (MainViewFixture, ReadoutsFollowTheProcessorEveryFiftyMilliseconds)
     EXPECT_EQ (view.presetNameButton.getButtonText(), juce::String ("My Mix"));
 }
 
+// On every page, each control that stands in the bottom or the output panel lies inside the
+// panel's rounded border, captions and bar numbers included.
+TEST_F (MainViewFixture, PageControlsStayInsideTheirPanels)
+{
+    for (int tab = 0; tab < 9; ++tab)
+    {
+        view.setTab (tab);
+
+        for (auto* child : view.getChildren())
+        {
+            if (!child->isVisible())
+                continue;
+
+            for (const auto& panel : {view.bottomPanelBounds, view.outputPanelBounds})
+            {
+                if (!panel.intersects (child->getBounds()))
+                    continue;
+
+                EXPECT_TRUE (panel.reduced (4).contains (child->getBounds()))
+                    << "tab " << tab << ": " << child->getBounds().toString() << " in " << panel.toString();
+            }
+        }
+    }
+}
+
 TEST_F (MainViewFixture, LayoutPlacesTheHeaderDisplayAndPanels)
 {
     EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (0, 0, 1180, 720));
