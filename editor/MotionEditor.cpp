@@ -13,6 +13,8 @@ namespace
     constexpr float stillDepth = 0.001f;
     constexpr int numLanes = 16;
     constexpr float laneHeight = 19.0f;
+    constexpr float laneTop = 2.0f;
+    constexpr float lanePitch = 23.0f;
 
     // The step editor's grid: 16 steps of 23.625 units from x 226 (bars from 227), values
     // from 1 at y 44 down to 0 at y 106.
@@ -80,7 +82,10 @@ juce::Array<int> MotionLanes::visibleBands() const
 juce::Rectangle<float> MotionLanes::laneBounds (int lane) const
 {
     const auto laneWidth = (float)std::max (getWidth(), 0) / 4.0f - 6.0f;
-    return {(laneWidth + 8.0f) * (float)(lane / 4), 2.0f + (float)(lane % 4) * 23.0f, laneWidth, laneHeight};
+
+    // Rows 23 apart, closed up just enough that the fourth row ends inside the component.
+    const auto rowPitch = juce::jlimit (0.0f, lanePitch, std::floor (((float)getHeight() - laneTop - laneHeight) / 3.0f));
+    return {(laneWidth + 8.0f) * (float)(lane / 4), laneTop + (float)(lane % 4) * rowPitch, laneWidth, laneHeight};
 }
 
 void MotionLanes::paint (juce::Graphics& g)
@@ -357,6 +362,20 @@ void MotionPanel::resized()
     rateBox.setBounds (664, 113, 140, 20);
 }
 
+juce::Path MotionPanel::cardOutline() const
+{
+    // The card's bottom edge lies below the panel, so only its top corners are rounded.
+    juce::Path card;
+    card.addRoundedRectangle (0.0f, 16.0f, (float)getWidth(), (float)getHeight() - 4.0f, 10.0f);
+    return card;
+}
+
+// The strip above the card is see-through: presses there belong to the display's nodes.
+bool MotionPanel::hitTest (int x, int y)
+{
+    return cardOutline().contains ((float)x, (float)y);
+}
+
 void MotionPanel::paint (juce::Graphics& g)
 {
     const auto w = (float)getWidth();
@@ -365,9 +384,7 @@ void MotionPanel::paint (juce::Graphics& g)
     const auto kind = band >= 0 ? (int)bandValue (processor, band, "kind") : 0;
     const auto colour = kindColour (kind);
 
-    // The card's bottom edge lies below the panel, so only its top corners are rounded.
-    juce::Path card;
-    card.addRoundedRectangle (0.0f, 16.0f, w, h - 4.0f, 10.0f);
+    const auto card = cardOutline();
 
     juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 22, {0, -2}).drawForPath (g, card);
     g.setGradientFill (juce::ColourGradient (juce::Colour (palette::cardTop).withAlpha (0.97f), 0.0f, 0.0f,

@@ -51,6 +51,7 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    bool hitTest (int x, int y) override;
 
     // Binds the card to a band; -1 hides it.
     void setBand (int newBand);
@@ -92,6 +93,8 @@ public:
     juce::TextButton closeButton;
 
 private:
+    juce::Path cardOutline() const;
+
     // Drawing or applying a pattern to a band that does not move would be silent: give it
     // full depth, as one host gesture.
     void raiseDepthIfStill();

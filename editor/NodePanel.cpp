@@ -396,16 +396,18 @@ void NodePanel::resized()
     liveArea = isTransient ? juce::Rectangle<int> (726, 52, 78, 70) : juce::Rectangle<int>();
 }
 
-void NodePanel::paint (juce::Graphics& g)
+juce::Range<float> NodePanel::tabShoulders() const
 {
-    const auto colour = kindColour (kind);
+    // The raised tab over the large knobs is wider for Transient, which has three of them.
+    return kind == kindTransient ? juce::Range<float> (280.0f, 494.0f) : juce::Range<float> (300.0f, 416.0f);
+}
+
+juce::Path NodePanel::cardOutline() const
+{
     const auto w = (float)getWidth();
     const auto h = (float)getHeight();
-    const auto isTransient = kind == kindTransient;
-
-    // The raised tab over the large knobs is wider for Transient, which has three of them.
-    const auto xL = isTransient ? 280.0f : 300.0f;
-    const auto xR = isTransient ? 494.0f : 416.0f;
+    const auto xL = tabShoulders().getStart();
+    const auto xR = tabShoulders().getEnd();
 
     juce::Path card;
     card.startNewSubPath (0.0f, h);
@@ -419,13 +421,27 @@ void NodePanel::paint (juce::Graphics& g)
     card.quadraticTo (w, 16.0f, w, 26.0f);
     card.lineTo (w, h);
     card.closeSubPath();
+    return card;
+}
+
+// The strip beside the raised tab is see-through: presses there belong to the display's nodes.
+bool NodePanel::hitTest (int x, int y)
+{
+    return cardOutline().contains ((float)x, (float)y);
+}
+
+void NodePanel::paint (juce::Graphics& g)
+{
+    const auto colour = kindColour (kind);
+    const auto h = (float)getHeight();
+    const auto card = cardOutline();
 
     juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 22, {0, -2}).drawForPath (g, card);
     g.setGradientFill (juce::ColourGradient (juce::Colour (palette::cardTop).withAlpha (0.97f), 0.0f, 0.0f,
                                              juce::Colour (palette::cardBottom).withAlpha (0.97f), 0.0f, h, false));
     g.fillPath (card);
 
-    const auto centreX = (xL + xR) / 2.0f;
+    const auto centreX = tabShoulders().getStart() + tabShoulders().getLength() / 2.0f;
     g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.1f), centreX, 0.0f, colour.withAlpha (0.0f), centreX,
                                              0.8f * h, true));
     g.fillPath (card);

@@ -24,6 +24,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool hitTest (int x, int y) override;
 
     // Rebinds every control to a band and restyles the card for its kind; -1 hides the card
     // and leaves the old bindings until the next band is shown.
@@ -81,6 +82,8 @@ public:
     juce::Rectangle<int> liveArea;
 
 private:
+    juce::Range<float> tabShoulders() const;
+    juce::Path cardOutline() const;
     float value (const char* suffix) const;
     void bindCombo (std::unique_ptr<ComboAttachment>& attachment, juce::ComboBox& box, const char* suffix);
     void paintReadouts (juce::Graphics& g);

@@ -82,7 +82,7 @@ TEST_F (MotionFixture, ClickingALaneSelectsItsBandAndGapsDoNothing)
         int band; // -1: no lane there
     };
 
-    // Lanes are 222.5 wide with 8 between columns, 19 high every 23, column by column.
+    // Lanes are 222.5 wide with 8 between columns, 19 high every 22, column by column.
     const Case cases[] = {
         {{1.0f, 3.0f}, 0},
         {{222.0f, 20.0f}, 0},
@@ -102,6 +102,36 @@ TEST_F (MotionFixture, ClickingALaneSelectsItsBandAndGapsDoNothing)
         EXPECT_EQ (lanes.selectedBand, c.band) << c.position.toString();
         EXPECT_EQ (selected, c.band >= 0 ? std::vector<int>{c.band} : std::vector<int>{}) << c.position.toString();
     }
+}
+
+// Every lane, the fourth row's included, lies whole inside the lanes' own bounds, as the main
+// view places them, and the rows keep apart.
+TEST_F (MotionFixture, EveryLaneFitsInsideTheComponent)
+{
+    for (int b = 0; b < 16; ++b)
+        turnOn (b, 0.5f);
+
+    SylvaretEditor editor (processor);
+    auto& lanes = editor.mainView.motionLanes;
+    editor.mainView.setTab (8);
+    ASSERT_EQ (lanes.visibleBands().size(), 16);
+
+    for (int lane = 0; lane < 16; ++lane)
+    {
+        const auto r = lanes.laneBounds (lane);
+        EXPECT_TRUE (lanes.getLocalBounds().toFloat().contains (r)) << lane << " " << r.toString();
+        EXPECT_EQ (r.getHeight(), 19.0f);
+
+        if (lane % 4 != 0)
+            EXPECT_GE (r.getY(), lanes.laneBounds (lane - 1).getBottom() + 2.0f) << lane;
+    }
+
+    // The bottom row's last step cells are painted, not cut: the lane's lowest pixel row shows
+    // the lane's fill, as its top row does.
+    const auto image = lanes.createComponentSnapshot (lanes.getLocalBounds(), true);
+    const auto last = lanes.laneBounds (15);
+    const auto x = juce::roundToInt (last.getX() + 20.0f);
+    EXPECT_EQ (image.getPixelAt (x, (int)last.getBottom() - 2), image.getPixelAt (x, (int)last.getY() + 2));
 }
 
 TEST_F (MotionFixture, LanesAndDisplayShareTheSelectionInTheMainView)

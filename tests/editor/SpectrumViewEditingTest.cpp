@@ -1068,6 +1068,53 @@ TEST_F (EditingFixture, TheHoverCardFlipsBelowHighNodesAndStaysInsideThePlot)
     EXPECT_EQ (high.getRight(), view.plotArea.getRight() - 4.0f);
 }
 
+// The band and motion cards are taller than what they draw: a press on the see-through strip
+// beside the band card's raised tab, or above the motion card, belongs to the node under it.
+TEST_F (EditingFixture, PressesWhereAnOpenCardDrawsNothingReachTheNodesBehindIt)
+{
+    struct Case
+    {
+        int page;
+        juce::Component* card;
+    };
+
+    const Case cases[] = {{0, &view.nodePanel}, {8, &view.motionPanel}};
+    view.setVisible (true);
+
+    for (const auto& c : cases)
+    {
+        view.setMode (c.page);
+        setBand (processor, 0, {kindEq, 0, 1000.0f, 0.0f, 1.0f, 1});
+        setBand (processor, 1, {kindEq, 0, 150.0f, -6.0f, 1.0f, 1});
+        view.selectBand (0);
+        ASSERT_TRUE (c.card->isVisible());
+
+        // The node sits in the card's bounds, above the outline it draws from y 16.
+        const auto node = view.nodePosition (1);
+        const auto inCard = c.card->getLocalPoint (&view, node);
+        ASSERT_TRUE (c.card->getBounds().toFloat().contains (node)) << c.page;
+        ASSERT_LT (inCard.y, 16.0f) << c.page;
+
+        EXPECT_EQ (view.getComponentAt (node), &view) << c.page;
+        writeSnapshot (view, "spectrum-node-beside-card-" + juce::String (c.page));
+        click (node);
+        EXPECT_EQ (view.cardBand, 1) << c.page;
+
+        // The card's drawn body, and the band card's raised tab, still take the mouse.
+        const auto body = c.card->getBounds().getRelativePoint (0.1f, 0.9f).toFloat();
+        auto* underBody = view.getComponentAt (body);
+        EXPECT_TRUE (underBody == c.card || c.card->isParentOf (underBody)) << c.page;
+
+        if (c.page == 0)
+        {
+            const auto tabTop = c.card->getPosition().toFloat() + juce::Point<float> (358.0f, 2.0f);
+            EXPECT_EQ (view.getComponentAt (tabTop), c.card);
+        }
+
+        view.selectBand (-1);
+    }
+}
+
 //==============================================================================
 // Pictures of the node layer in its states, for people to look at.
 TEST_F (EditingFixture, WritesNodeLayerPictures)
