@@ -262,10 +262,15 @@ juce::Point<float> SpectrumView::sustainHandlePosition (int band) const
 
 juce::Rectangle<float> SpectrumView::hoverCardBounds (int band) const
 {
+    // The last line lists up to three values; the card widens until all of them can be read.
+    // Texts stand 21 units inside the card's left edge and 10 inside its right one.
+    const auto detailWidth = juce::Font (hoverCardDetailFontHeight).getStringWidthFloat (hoverCardLines (band)[3]);
+    const auto w = std::max (156.0f, 4.0f * std::ceil ((detailWidth + 32.0f) / 4.0f));
+
     const auto node = nodePosition (band);
-    const auto x = juce::jlimit (plotArea.getX() + 4.0f, plotArea.getRight() - 160.0f, node.x - 78.0f);
+    const auto x = juce::jlimit (plotArea.getX() + 4.0f, plotArea.getRight() - w - 4.0f, node.x - w / 2.0f);
     const auto y = node.y - 94.0f > plotArea.getY() + 4.0f ? node.y - 94.0f : node.y + 20.0f;
-    return {x, y, 156.0f, 74.0f};
+    return {x, y, w, 74.0f};
 }
 
 //==============================================================================

@@ -72,6 +72,7 @@ public:
     // The hover card of one band, and the four lines of text it shows.
     void drawHoverCard (juce::Graphics& g, int band) const;
     juce::StringArray hoverCardLines (int band) const;
+    static constexpr float hoverCardDetailFontHeight = 10.5f;
 
     // The short tags under a node: "ATK"/"SUS", the stereo placement, "SC", "MOT".
     juce::String nodeTags (int band) const;

@@ -18,6 +18,7 @@ namespace
     const juce::Colour cardFill (0xff1a202b);
     const juce::Colour iconColour = juce::Colour (palette::dimText).brighter (0.2f);
     const juce::Colour bypassColour (palette::warning);
+    constexpr float markerDotRadius = 2.6f;
 
     struct PageHint
     {
@@ -57,6 +58,15 @@ void SpectrumView::paintHarmonicMarkers (juce::Graphics& g, int band, juce::Poin
     const auto& flavour = flavourRows[(size_t)juce::jlimit (0, numFlavours - 1, (int)param (band, "hmode"))];
     const auto bottom = plotArea.getBottom();
 
+    struct Marker
+    {
+        float x, h;
+    };
+
+    Marker markers[5];
+    auto count = 0;
+    auto tallest = 0.0f;
+
     for (int n = 2; n <= 6; ++n)
     {
         const auto x = frequencyToX (fundamental * (float)n);
@@ -70,17 +80,29 @@ void SpectrumView::paintHarmonicMarkers (juce::Graphics& g, int band, juce::Poin
             continue;
 
         const auto h = ((std::min (drive, 1.0f) * 0.65f + 0.35f) * level * 46.0f + 8.0f) * weight;
-        const auto top = node.y - h;
+        markers[count++] = {x, h};
+        tallest = std::max (tallest, h);
+    }
+
+    // The markers rise from the node's height; for a node near the top of the plot they all
+    // move down together, just far enough that the tallest one's dot stays inside.
+    const auto base = std::max (node.y, plotArea.getY() + markerDotRadius + 1.0f + tallest);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto x = markers[i].x;
+        const auto h = markers[i].h;
+        const auto top = base - h;
 
         g.setColour (colour.withAlpha (0.1f));
         g.drawLine (x, top, x, bottom);
 
         g.setGradientFill (juce::ColourGradient (colour.brighter (0.3f).withAlpha (0.95f), x, top,
-                                                 colour.withAlpha (0.25f), x, node.y + 4.0f, false));
+                                                 colour.withAlpha (0.25f), x, base + 4.0f, false));
         g.fillRoundedRectangle (x - 1.4f, top, 2.8f, h, 1.4f);
 
         g.setColour (colour.brighter (0.4f));
-        g.fillEllipse (x - 2.6f, top - 2.6f, 5.2f, 5.2f);
+        g.fillEllipse (x - markerDotRadius, top - markerDotRadius, 2.0f * markerDotRadius, 2.0f * markerDotRadius);
     }
 }
 
@@ -313,7 +335,7 @@ void SpectrumView::drawHoverCard (juce::Graphics& g, int band) const
         {0.0f, std::min (15.0f, ch), juce::Font (12.5f, juce::Font::bold), brightText},
         {16.0f, std::min (14.0f, ch - 16.0f), juce::Font (11.5f), juce::Colour (palette::text)},
         {30.0f, std::min (14.0f, ch - 30.0f), juce::Font (11.5f), juce::Colour (palette::text)},
-        {45.0f, std::min (14.0f, ch - 45.0f), juce::Font (10.5f), juce::Colour (palette::dimText).brighter (0.15f)},
+        {45.0f, std::min (14.0f, ch - 45.0f), juce::Font (hoverCardDetailFontHeight), juce::Colour (palette::dimText).brighter (0.15f)},
     };
 
     for (int i = 0; i < 4; ++i)
@@ -423,15 +445,28 @@ void SpectrumView::paintEmptyPageHints (juce::Graphics& g) const
         return;
     }
 
+    // The plot's centre is the 0 dB line, where the flat curves and the input's peaks run: the
+    // hints stand clear above it, on a dark plate that keeps the spectrum from showing through.
     const auto centre = plotArea.getCentre();
+    const auto titleBox = boxAround (centre.translated (0.0f, -58.0f), width, 20.0f);
+    const auto hintBox = boxAround (centre.translated (0.0f, -34.0f), hintWidth, 20.0f);
+    const auto titleFont = look.font (11.0f);
+    const juce::Font hintFont (12.5f);
 
-    g.setFont (look.font (11.0f));
+    const auto titleWidth = titleFont.getStringWidthFloat (title) + spacing * (float)juce::String (title).length();
+    const auto plateWidth = std::min (std::max (titleWidth, hintFont.getStringWidthFloat (hint)) + 40.0f, plotArea.getWidth() - 8.0f);
+    const juce::Rectangle<float> plate (centre.x - plateWidth / 2.0f, titleBox.getY() - 6.0f, plateWidth,
+                                        hintBox.getBottom() + 6.0f - (titleBox.getY() - 6.0f));
+    g.setColour (juce::Colour (palette::background).withAlpha (0.85f));
+    g.fillRoundedRectangle (plate, 8.0f);
+
+    g.setFont (titleFont);
     g.setColour (titleColour);
-    drawSpacedText (g, title, boxAround (centre.translated (0.0f, -30.0f), width, 20.0f), juce::Justification::centred, spacing);
+    drawSpacedText (g, title, titleBox, juce::Justification::centred, spacing);
 
-    g.setFont (juce::Font (12.5f));
+    g.setFont (hintFont);
     g.setColour (juce::Colour (palette::dimText).withAlpha (0.9f));
-    g.drawText (hint, boxAround (centre.translated (0.0f, -6.0f), hintWidth, 20.0f), juce::Justification::centred, false);
+    g.drawText (hint, hintBox, juce::Justification::centred, false);
 }
 
 void SpectrumView::paintBorder (juce::Graphics& g) const

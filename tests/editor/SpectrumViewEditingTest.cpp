@@ -1115,6 +1115,238 @@ TEST_F (EditingFixture, PressesWhereAnOpenCardDrawsNothingReachTheNodesBehindIt)
     }
 }
 
+// Records the glyphs drawn in the hover card's last-line font inside one area.
+struct DetailGlyphs final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+    DetailGlyphs (const juce::Image& image, juce::Rectangle<float> area)
+        : juce::LowLevelGraphicsSoftwareRenderer (image)
+        , watched (area)
+    {
+    }
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& transform) override
+    {
+        const juce::Point<float> origin (transform.getTranslationX(), transform.getTranslationY());
+
+        if (getFont() == juce::Font (ui::SpectrumView::hoverCardDetailFontHeight) && watched.contains (origin))
+            glyphs.add (glyphNumber);
+
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
+    }
+
+    juce::Rectangle<float> watched;
+    juce::Array<int> glyphs;
+};
+
+TEST_F (EditingFixture, EveryValueOnTheHoverCardsLastLineIsDrawnWhole)
+{
+    struct Case
+    {
+        BandSetup band;
+        std::vector<std::pair<const char*, float>> more;
+    };
+
+    // Long values of each kind, at the left edge, in the middle and at the right edge.
+    const Case cases[] = {
+        {{kindTransient, 0, 100.0f, 3.0f, 0.8f, 1}, {{"sus", 3.0f}, {"tdec", 120.0f}}},
+        {{kindTransient, 0, 1000.0f, -3.0f, 12.5f, 1}, {{"sus", -18.5f}, {"tdec", 1000.0f}}},
+        {{kindReverb, 0, 12500.0f, -9.0f, 0.8f, 1}, {{"rsize", 0.6f}, {"rdamp", 0.4f}, {"rpre", 20.0f}}},
+        {{kindReverb, 0, 19000.0f, -9.0f, 0.8f, 1}, {{"rsize", 1.0f}, {"rdamp", 1.0f}, {"rpre", 200.0f}}},
+        {{kindDelay, 0, 25.0f, -10.0f, 0.9f, 1}, {{"dtime", 9.0f}, {"dfb", 0.95f}, {"dpp", 1.0f}}},
+        {{kindWidth, 0, 2000.0f, 6.0f, 12.0f, 1}, {{"haas", 25.0f}}},
+        {{kindEq, 0, 1000.0f, 6.0f, 1.0f, 1}, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        setBand (processor, 0, c.band);
+
+        for (const auto& [suffix, plain] : c.more)
+            setPlain (processor, bandParameterId (0, suffix), plain);
+
+        view.setMode (c.band.kind);
+        view.hoverCardBand = 0;
+        const auto line = view.hoverCardLines (0)[3];
+        const auto card = view.hoverCardBounds (0);
+
+        // The last line's baselines lie in the card's lower third.
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        DetailGlyphs recorder (image, card.withTrimmedTop (card.getHeight() * 0.6f));
+        juce::Graphics g (recorder);
+        view.paint (g);
+
+        juce::Array<int> expected;
+        juce::Array<float> offsets;
+        juce::Font (ui::SpectrumView::hoverCardDetailFontHeight).getGlyphPositions (line.removeCharacters (" "), expected, offsets);
+        // Drawn whole and in one run (grid labels under the card may come before it).
+        auto whole = false;
+
+        for (int start = 0; start + expected.size() <= recorder.glyphs.size() && !whole; ++start)
+        {
+            whole = true;
+
+            for (int i = 0; i < expected.size() && whole; ++i)
+                whole = recorder.glyphs[start + i] == expected[i];
+        }
+
+        EXPECT_TRUE (whole) << line;
+
+        EXPECT_TRUE (view.plotArea.contains (card)) << line;
+        EXPECT_GE (card.getWidth(), 156.0f);
+    }
+
+    view.hoverCardBand = -1;
+}
+
+// A drive band at the top of the plot: its harmonic markers keep their heights and stay
+// inside the view instead of being cut off at its top edge.
+TEST_F (EditingFixture, HarmonicMarkersOfANodeAtTheTopStayInsideThePlot)
+{
+    setPlain (processor, "layerOn", 1.0f);
+
+    for (const auto kind : {kindHarmonics, kindSaturation})
+    {
+        // At the top of the 12 dB range, where its own curve still fits but its markers,
+        // up to 39 units tall, would not.
+        setBand (processor, 0, {kind, 0, 200.0f, 12.0f, 1.0f, 1});
+        setPlain (processor, "b0hmode", 4.0f);
+        processor.engine.bandHarmonicsLevel[0] = 1.0f;
+        processor.engine.bandFreqHz[0] = 200.0f;
+        view.setMode (kind);
+        ASSERT_LT (view.nodePosition (0).y, view.plotArea.getY() + 30.0f);
+
+        // Painted into a picture with room above the view: nothing may land there.
+        constexpr int margin = 80;
+        juce::Image image (juce::Image::RGB, view.getWidth(), view.getHeight() + margin, true);
+        {
+            juce::Graphics g (image);
+            g.setOrigin ({0, margin});
+            view.paint (g);
+        }
+
+        // (The node's own outline may touch the edge: only the columns right of it are asked.)
+        const auto above = image.getPixelAt (image.getWidth() - 2, 2);
+        const auto nodeRight = juce::roundToInt (view.nodePosition (0).x) + 16;
+
+        for (int y = 0; y < margin; ++y)
+            for (int x = nodeRight; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                ASSERT_LE (std::abs (c.getRed() - above.getRed()) + std::abs (c.getGreen() - above.getGreen()) + std::abs (c.getBlue() - above.getBlue()), 3)
+                    << "kind " << kind << " at " << x << ", " << y - margin;
+            }
+
+        // Each marker's dot is drawn inside: the brightest pixel of its column lies in the plot.
+        const auto colour = ui::kindColour (kind).brighter (0.4f);
+        const auto x = juce::roundToInt (view.frequencyToX (400.0f));
+        auto found = false;
+
+        for (int y = margin; y < margin + (int)view.plotArea.getCentreY() && !found; ++y)
+            found = image.getPixelAt (x, y).getPixelARGB().getNativeARGB() == colour.getPixelARGB().getNativeARGB();
+
+        EXPECT_TRUE (found) << "kind " << kind;
+    }
+}
+
+// Records where the empty-page hints' glyphs are drawn, in the view's units.
+struct HintGlyphs final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+    HintGlyphs (const juce::Image& image, juce::Font titleFont)
+        : juce::LowLevelGraphicsSoftwareRenderer (image)
+        , title (titleFont)
+    {
+    }
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& transform) override
+    {
+        if (getFont() == title || getFont() == juce::Font (12.5f))
+            origins.add ({transform.getTranslationX(), transform.getTranslationY()});
+
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
+    }
+
+    juce::Font title;
+    juce::Array<juce::Point<float>> origins;
+};
+
+// The hints of an empty page stand clear of the 0 dB line, and a loud input spectrum does not
+// show through them, at 1x and at 2x.
+TEST_F (EditingFixture, EmptyPageHintsStandOffTheZeroLineAndOverTheSpectrum)
+{
+    ui::SpectrumView quiet{processor, look};
+    quiet.setBounds (view.getBounds());
+
+    for (int i = 0; i < 8; ++i)
+    {
+        pushNoise (processor.preFifo, 0.9f, 4096, i + 1);
+        view.tick (0.05);
+    }
+
+    ASSERT_TRUE (view.inputCurve.valid);
+
+    for (const auto page : {0, 2, 4, 6, 8})
+    {
+        for (const auto scale : {1, 2})
+        {
+            view.setMode (page);
+            quiet.setMode (page);
+
+            const auto render = [scale, this] (ui::SpectrumView& v, juce::Array<juce::Point<float>>* origins)
+            {
+                juce::Image image (juce::Image::RGB, v.getWidth() * scale, v.getHeight() * scale, true);
+                HintGlyphs context (image, look.font (11.0f));
+                juce::Graphics g (context);
+                g.addTransform (juce::AffineTransform::scale ((float)scale));
+                v.paint (g);
+
+                if (origins != nullptr)
+                    *origins = context.origins;
+
+                return image;
+            };
+
+            juce::Array<juce::Point<float>> origins;
+            const auto loud = render (view, &origins);
+            const auto still = render (quiet, nullptr);
+            ASSERT_FALSE (origins.isEmpty()) << page;
+
+            // Baselines, with room for the descenders, stay above the 0 dB line.
+            const auto s = (float)scale;
+            // The recorder sees glyph positions in the view's units.
+            const auto zeroLine = view.gainToY (0.0f) * s;
+            auto left = origins[0].x * s, right = left, top = origins[0].y * s, bottom = top;
+
+            for (auto o : origins)
+            {
+                o *= s;
+                EXPECT_LT (o.y + 4.0f * s, zeroLine - 4.0f * s) << "page " << page << " at " << scale << "x";
+                left = std::min (left, o.x);
+                right = std::max (right, o.x);
+                top = std::min (top, o.y);
+                bottom = std::max (bottom, o.y);
+            }
+
+            // Over the text, the loud spectrum changes the picture only faintly.
+            const auto area = juce::Rectangle<float>::leftTopRightBottom (left, top - 11.0f * s, right, bottom + 3.0f * s).toNearestInt();
+            double difference = 0.0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto a = loud.getPixelAt (x, y);
+                    const auto b = still.getPixelAt (x, y);
+                    difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+                }
+
+            const auto mean = difference / (3.0 * area.getWidth() * area.getHeight());
+            EXPECT_LT (mean, 4.0) << "page " << page << " at " << scale << "x";
+        }
+    }
+
+    view.setMode (0);
+    EXPECT_TRUE (writeSnapshot (view, "spectrum-empty-eq-loud").existsAsFile());
+}
+
 //==============================================================================
 // Pictures of the node layer in its states, for people to look at.
 TEST_F (EditingFixture, WritesNodeLayerPictures)
