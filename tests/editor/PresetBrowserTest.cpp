@@ -249,14 +249,26 @@ TEST_F (PresetBrowser, StarredMenuItemsShowTheirTickAndLineUpWithTheOthers)
 
         ASSERT_LT (starLeft, image.getWidth()) << "no star on " << starred->text;
 
+        // The star stands clear of the text: all of the text's ink lies left of it.
+        const auto background = reference.getPixelAt (reference.getWidth() - 1, 0);
+        auto textRight = 0;
+
+        for (int x = 0; x < reference.getWidth() - 16; ++x) // the submenu arrow aside
+            for (int y = 0; y < reference.getHeight(); ++y)
+                if (reference.getPixelAt (x, y) != background)
+                    textRight = x;
+
+        EXPECT_LT (textRight, starLeft) << starred->text;
+
         // Tick and text are drawn exactly as without the star, up to the star's column.
         for (int x = 0; x < starLeft - 1; ++x)
             for (int y = 0; y < image.getHeight(); ++y)
                 ASSERT_EQ (image.getPixelAt (x, y), reference.getPixelAt (x, y)) << starred->text << " at " << x << ", " << y;
 
-        // And there is a tick: unticked, the left of the item looks different.
-        plain.isTicked = false;
-        const auto unticked = drawMenuItem (view.look, plain, image.getWidth());
+        // And there is a tick: the same starred item unticked looks different at its left.
+        auto untickedItem = *starred;
+        untickedItem.isTicked = false;
+        const auto unticked = drawMenuItem (view.look, untickedItem, image.getWidth());
         auto tickDrawn = false;
 
         for (int x = 0; x < 20 && !tickDrawn; ++x)
