@@ -428,6 +428,8 @@ TEST_F (PresetBrowser, SaveDialogsNameFieldHasAVisibleEdge)
 
     for (const auto& p : edges)
         EXPECT_GE (contrast (image.getPixelAt (p.x, p.y)), 90) << p.toString();
+
+    EXPECT_TRUE (writeSnapshot (*dialog, "save-dialog").existsAsFile());
 }
 
 TEST_F (PresetBrowser, AFileChosenByHandLoadsSilentlyOrNotAtAll)
