@@ -1245,6 +1245,7 @@ TEST_F (EditingFixture, HarmonicMarkersOfANodeAtTheTopStayInsideThePlot)
             found = image.getPixelAt (x, y).getPixelARGB().getNativeARGB() == colour.getPixelARGB().getNativeARGB();
 
         EXPECT_TRUE (found) << "kind " << kind;
+        writeSnapshot (view, "spectrum-markers-at-top-" + juce::String (kind));
     }
 }
 
