@@ -155,6 +155,7 @@ private:
     void writePattern (int band, const BandPattern& pattern);
     void applyPattern (int band, const BandPattern& pattern);
     juce::UndoManager* patternUndoManager();
+
     void applyFactoryProgram (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretProcessor)
