@@ -31,6 +31,8 @@ struct BandState
     // a change of amount never steps the harmonics at a chunk boundary. Below 0 until the band
     // has run a chunk: a band that comes on starts at its amount, like its other values.
     float generatedAmount = -1.0f;
+    // The kind the amount above was made by: another kind's harmonics are no level to glide from.
+    int generatedKind = -1;
     bool initialised = false;
 
     // Level detector and transient follower.

@@ -286,8 +286,10 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         if (!harmonicsActive[b] || band.oversampler == nullptr)
         {
             // Silent chunks follow the amount too: a band that comes back fades in from
-            // (nearly) nothing, or starts at once when the layer is switched on.
-            band.generatedAmount = band.harmonicAmount;
+            // (nearly) nothing, or starts at once when the layer is switched on. A band that is
+            // off keeps no amount, so the chunk that switches it on starts at its amount.
+            band.generatedAmount = params.bands[b].on ? band.harmonicAmount : -1.0f;
+            band.generatedKind = params.bands[b].kind;
             band.harmonicsLevel *= meterDecay;
             bandHarmonicsLevel[b].exchange (band.harmonicsLevel);
             continue;
@@ -295,9 +297,11 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
 
         const auto& p = params.bands[b];
         const auto usedChannels = harmonicChannelsOf (p, numChannels);
-        const auto fromAmount = band.generatedAmount < 0.0f ? band.harmonicAmount : band.generatedAmount;
+        const auto glides = band.generatedAmount >= 0.0f && band.generatedKind == p.kind;
+        const auto fromAmount = glides ? band.generatedAmount : band.harmonicAmount;
         const auto toAmount = band.harmonicAmount;
         band.generatedAmount = toAmount;
+        band.generatedKind = p.kind;
         const auto f = std::exp (band.logFreq);
         const auto* drive = bandDrive.data() + b * maxChunkSize;
 

@@ -175,6 +175,10 @@ void PitchDetector::analyse() noexcept
             refinedLag += std::clamp ((a - c) * 0.5f / den, -0.5f, 0.5f);
     }
 
+    // A tone above the top of the range pulls the parabola's peak below minLag; held there,
+    // no pitch above fd / minLag is ever reported.
+    refinedLag = std::max (refinedLag, (float)minLag);
+
     const auto clarity = std::clamp (1.0f - cmnd[(size_t)lag], 0.0f, 1.0f);
 
     if (clarity > confidentClarity)

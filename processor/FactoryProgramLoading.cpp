@@ -71,8 +71,9 @@ void SylvaretProcessor::applyFactoryProgram (int index)
             if (param->paramID != "quality")
                 param->setValueNotifyingHost (param->getDefaultValue());
 
+    // Through the step operations, so that undoing the load brings the patterns back too.
     for (int b = 0; b < numBands; ++b)
-        parameters.state.removeProperty (stepsPropertyId (b), nullptr);
+        clearSteps (b);
 
     for (const auto& [pairId, value] : program.values)
     {

@@ -382,9 +382,16 @@ void SylvaretProcessor::migrateLegacyState()
             const auto sourceSteps = stepsPropertyId (i);
 
             if (parameters.state.hasProperty (sourceSteps))
-                parameters.state.setProperty (stepsPropertyId (target), parameters.state[sourceSteps], nullptr);
+            {
+                BandPattern copy;
+                copy.text = parameters.state[sourceSteps];
+                copy.own = parseStepsText (copy.text.toString(), copy.steps);
+                writePattern (target, copy);
+            }
             else
+            {
                 clearSteps (target);
+            }
         }
 
         set (target, "kind", (float)kindSaturation);

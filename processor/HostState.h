@@ -28,8 +28,9 @@ bool isStateTreeType (const juce::String& typeName);
 // never depends on the state it replaces.
 juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::AudioProcessor& processor);
 
-// The editor settings: how the plug-in is shown, not how it sounds. A user preset or an A/B
-// slot that replaces the state keeps the ones in force.
+// The editor settings: how the plug-in is shown, not how it sounds. A user preset that
+// replaces the state keeps the ones in force; an A/B slot brings back its own, as they were
+// when the slot was left, so each slot is seen the way it was last seen.
 const juce::StringArray& editorSettingKeys();
 
 // Sets every editor setting that the live tree holds on a tree about to replace it.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 juce::Identifier stepsPropertyId (int band)
 {
@@ -84,29 +85,130 @@ float SylvaretProcessor::getStep (int band, int step) const
 
 void SylvaretProcessor::setStep (int band, int step, float value)
 {
-    if (!ownPattern[band].load())
+    auto pattern = currentPattern (band);
+
+    // The band's first own pattern starts as the shared one.
+    if (!pattern.own)
         for (int k = 0; k < numSteps; ++k)
-            bandSteps[band][k].store (motionStepValues[k]->load());
+            pattern.steps[(size_t)k] = motionStepValues[k]->load();
 
-    bandSteps[band][step].store (clampStep (value));
-
-    // Raised only now, so the audio thread never takes a half-copied row for the band's pattern.
-    ownPattern[band].store (true);
-
-    std::array<float, numSteps> row;
-
-    for (int k = 0; k < numSteps; ++k)
-        row[(size_t)k] = bandSteps[band][k].load();
-
-    parameters.state.setProperty (stepsPropertyId (band), formatStepsText (row), nullptr);
-    markStateChanged();
+    pattern.steps[(size_t)step] = clampStep (value);
+    pattern.own = true;
+    pattern.text = formatStepsText (pattern.steps);
+    writePattern (band, pattern);
 }
 
 void SylvaretProcessor::clearSteps (int band)
 {
-    ownPattern[band].store (false);
-    parameters.state.removeProperty (stepsPropertyId (band), nullptr);
+    // The row keeps its values: only the flag says which pattern the band follows.
+    auto pattern = currentPattern (band);
+    pattern.own = false;
+    pattern.text = juce::var();
+    writePattern (band, pattern);
+}
+
+//==============================================================================
+struct SylvaretProcessor::PatternEdit final : public juce::UndoableAction
+{
+    PatternEdit (SylvaretProcessor& owner, int bandIndex, BandPattern patternBefore, BandPattern patternAfter)
+        : processor (owner)
+        , band (bandIndex)
+        , before (std::move (patternBefore))
+        , after (std::move (patternAfter))
+    {
+    }
+
+    bool perform() override
+    {
+        processor.applyPattern (band, after);
+        return true;
+    }
+
+    bool undo() override
+    {
+        processor.applyPattern (band, before);
+        return true;
+    }
+
+    int getSizeInUnits() override { return (int)sizeof (*this); }
+
+    // A drawn line writes the band's steps many times in one gesture; the history keeps one
+    // edit from the pattern before it to the pattern after it.
+    juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
+    {
+        if (auto* later = dynamic_cast<PatternEdit*> (next))
+            if (&later->processor == &processor && later->band == band)
+                return new PatternEdit (processor, band, before, later->after);
+
+        return nullptr;
+    }
+
+    SylvaretProcessor& processor;
+    const int band;
+    const BandPattern before, after;
+};
+
+BandPattern SylvaretProcessor::currentPattern (int band) const
+{
+    BandPattern pattern;
+    pattern.own = ownPattern[band].load();
+
+    for (int k = 0; k < numSteps; ++k)
+        pattern.steps[(size_t)k] = bandSteps[band][k].load();
+
+    const auto id = stepsPropertyId (band);
+
+    if (parameters.state.hasProperty (id))
+        pattern.text = parameters.state[id];
+
+    return pattern;
+}
+
+void SylvaretProcessor::writePattern (int band, const BandPattern& pattern)
+{
+    auto before = currentPattern (band);
+
+    if (before == pattern)
+        return;
+
+    if (auto* history = patternUndoManager())
+        history->perform (new PatternEdit (*this, band, std::move (before), pattern));
+    else
+        applyPattern (band, pattern);
+}
+
+void SylvaretProcessor::applyPattern (int band, const BandPattern& pattern)
+{
+    // The flag is raised only after the steps are in place, and cleared before they change, so
+    // the audio thread never takes a half-written row for the band's pattern.
+    if (!pattern.own)
+        ownPattern[band].store (false);
+
+    for (int k = 0; k < numSteps; ++k)
+        bandSteps[band][k].store (pattern.steps[(size_t)k]);
+
+    if (pattern.own)
+        ownPattern[band].store (true);
+
+    const auto id = stepsPropertyId (band);
+
+    if (pattern.text.isVoid())
+        parameters.state.removeProperty (id, nullptr);
+    else
+        parameters.state.setProperty (id, pattern.text, nullptr);
+
+    // Also on undo and redo: the host saves what the history brings back.
     markStateChanged();
+}
+
+juce::UndoManager* SylvaretProcessor::patternUndoManager()
+{
+    // The history is the editor's and lives on the message thread; a host that loads a program
+    // on a thread of its own changes the patterns without it.
+    if (juce::MessageManager::existsAndIsCurrentThread() && !undoManager.isPerformingUndoRedo())
+        return &undoManager;
+
+    return nullptr;
 }
 
 void SylvaretProcessor::loadStepsFromState()

@@ -22,3 +22,18 @@ bool parseStepsText (const juce::String& text, std::array<float, numSteps>& step
 
 // A step value as stored: clamped to 0..1, and 0 for NaN.
 float clampStep (float value) noexcept;
+
+// One band's own pattern as the processor holds it: the steps the audio thread reads, whether
+// the band uses them, and the state tree's text (void while the tree has none). An edit of the
+// pattern is undone by restoring all three together.
+struct BandPattern
+{
+    bool own = false;
+    std::array<float, numSteps> steps{};
+    juce::var text;
+
+    bool operator== (const BandPattern& other) const
+    {
+        return own == other.own && steps == other.steps && text.isVoid() == other.text.isVoid() && text == other.text;
+    }
+};

@@ -3,6 +3,7 @@
 #include "engine/BandEngine.h"
 #include "processor/AnalyserFifo.h"
 #include "processor/MatchReference.h"
+#include "processor/StepPatterns.h"
 #include "processor/SpectrumAnalyser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -146,6 +147,15 @@ private:
     void announceAllParameters();
 
     void snapshotParameters() noexcept;
+
+    // Own patterns are no parameters, so their edits enter the undo history as actions of
+    // their own, each restoring the steps, the flag and the tree's text together.
+    struct PatternEdit;
+    BandPattern currentPattern (int band) const;
+    void writePattern (int band, const BandPattern& pattern);
+    void applyPattern (int band, const BandPattern& pattern);
+    juce::UndoManager* patternUndoManager();
+
     void applyFactoryProgram (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SylvaretProcessor)

@@ -2,6 +2,7 @@
 
 #include "EditorTestHelpers.h"
 #include "WidgetMouse.h"
+#include "tests/helpers/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,73 @@ TEST_F (MotionPanelFixture, DrawingIntoAStillBandGivesItFullDepthInTheSameTransa
     panel.setBand (5);
     dragThrough (panel, {{stepX (3), valueY (0.5f)}});
     EXPECT_NEAR (depthOf (5), 0.6f, 1.0e-3f);
+}
+
+// Steps drawn on a band that already owns a pattern are one "Motion steps" edit: UNDO brings
+// back the pattern as it was (values that three decimals cannot hold included), REDO the drawn
+// one, and the host hears of both.
+TEST_F (MotionPanelFixture, DrawnStepsAreUndoneAndRedoneExactly)
+{
+    const auto stepsOf = [this] (int band)
+    {
+        std::array<float, numSteps> steps{};
+        for (int k = 0; k < numSteps; ++k)
+            steps[(size_t)k] = processor.getStep (band, k);
+        return steps;
+    };
+
+    panel.applyPattern (2); // RAMP UP: fifteenths
+    const auto ramp = stepsOf (4);
+    const auto rampText = processor.parameters.state["steps4"].toString();
+
+    dragThrough (panel, {{stepX (2), valueY (0.21f)}, {stepX (6), valueY (0.47f)}, {stepX (9), valueY (0.73f)}});
+    const auto drawn = stepsOf (4);
+    const auto drawnText = processor.parameters.state["steps4"].toString();
+    ASSERT_NE (drawn, ramp);
+
+    flushToUndoHistory (processor);
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Motion steps");
+
+    testing_helpers::HostNotices host (processor);
+
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_EQ (stepsOf (4), ramp);
+    EXPECT_TRUE (processor.ownPattern[4].load());
+    EXPECT_EQ (processor.parameters.state["steps4"].toString(), rampText);
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Motion pattern");
+    EXPECT_GE (host.stateChanges, 1);
+
+    const auto noticesBeforeRedo = host.stateChanges;
+    ASSERT_TRUE (processor.undoManager.redo());
+    EXPECT_EQ (stepsOf (4), drawn);
+    EXPECT_EQ (processor.parameters.state["steps4"].toString(), drawnText);
+    EXPECT_GT (host.stateChanges, noticesBeforeRedo);
+
+    // Two steps back the band follows the shared pattern again, with its depth back at 0.
+    ASSERT_TRUE (processor.undoManager.undo());
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_FALSE (processor.ownPattern[4].load());
+    EXPECT_FALSE (processor.parameters.state.hasProperty ("steps4"));
+    EXPECT_NEAR (depthOf (4), 0.0f, 1.0e-6f);
+
+    for (int k = 0; k < numSteps; ++k)
+        EXPECT_NEAR (processor.getStep (4, k), shared (k), 1.0e-6f);
+}
+
+// SHARED drops the own pattern as a "Motion pattern" edit; UNDO gives it back.
+TEST_F (MotionPanelFixture, ReturningToTheSharedPatternIsUndone)
+{
+    panel.applyPattern (4); // PULSE
+    panel.applyPattern (6); // SHARED
+    flushToUndoHistory (processor);
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Motion pattern");
+    ASSERT_FALSE (processor.ownPattern[4].load());
+
+    ASSERT_TRUE (processor.undoManager.undo());
+    ASSERT_TRUE (processor.ownPattern[4].load());
+
+    for (int k = 0; k < numSteps; ++k)
+        EXPECT_EQ (processor.getStep (4, k), k % 4 == 0 ? 1.0f : 0.2f) << k;
 }
 
 TEST_F (MotionPanelFixture, OnlyAGestureStartedInTheStepAreaDraws)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 using namespace editor_testing;
@@ -564,6 +565,80 @@ TEST_F (EditingFixture, DuplicatingCopiesEverythingOneThirdOctaveUp)
     undo();
     EXPECT_FALSE (isOn (1));
     EXPECT_EQ (view.duplicateBand (-1), -1);
+}
+
+// Deleting and duplicating take own patterns with them; UNDO and REDO bring each band back
+// with its own pattern exactly as it was, in the transaction the edit named.
+TEST_F (EditingFixture, UndoBringsBandsBackWithTheirOwnPatterns)
+{
+    using Steps = std::array<float, numSteps>;
+
+    const auto stepsOf = [this] (int band)
+    {
+        Steps steps{};
+        for (int k = 0; k < numSteps; ++k)
+            steps[(size_t)k] = processor.getStep (band, k);
+        return steps;
+    };
+
+    const auto redo = [this]
+    {
+        processor.parameters.copyState();
+        ASSERT_TRUE (processor.undoManager.redo());
+    };
+
+    // Values that three decimals cannot hold, so a copy through the text would show.
+    setBand (processor, 4, {kindEq, 0, 800.0f, 3.0f, 1.0f, 1});
+    setBand (processor, 5, {kindEq, 0, 3000.0f, 3.0f, 1.0f, 1});
+    for (int k = 0; k < numSteps; ++k)
+    {
+        processor.setStep (4, k, (float)k / 15.0f);
+        processor.setStep (5, k, 1.0f - (float)k / 17.0f);
+    }
+
+    const auto pattern4 = stepsOf (4);
+    const auto pattern5 = stepsOf (5);
+    const auto text4 = processor.parameters.state["steps4"].toString();
+
+    view.deleteBand (4);
+    EXPECT_EQ (lastTransaction(), "Delete band");
+    ASSERT_FALSE (processor.ownPattern[4].load());
+
+    undo();
+    EXPECT_TRUE (isOn (4));
+    EXPECT_TRUE (processor.ownPattern[4].load());
+    EXPECT_EQ (stepsOf (4), pattern4);
+    EXPECT_EQ (processor.parameters.state["steps4"].toString(), text4);
+
+    redo();
+    EXPECT_FALSE (isOn (4));
+    EXPECT_FALSE (processor.ownPattern[4].load());
+    EXPECT_FALSE (processor.parameters.state.hasProperty ("steps4"));
+    undo();
+
+    view.setSelection ({4, 5});
+    view.deleteSelectedBands();
+    EXPECT_EQ (lastTransaction(), "Delete bands");
+    undo();
+    EXPECT_EQ (stepsOf (4), pattern4);
+    EXPECT_EQ (stepsOf (5), pattern5);
+    EXPECT_TRUE (processor.ownPattern[4].load() && processor.ownPattern[5].load());
+
+    const auto slot = view.duplicateBand (5);
+    ASSERT_EQ (slot, 0);
+    EXPECT_EQ (lastTransaction(), "Duplicate band");
+    EXPECT_EQ (stepsOf (slot), pattern5);
+
+    undo();
+    EXPECT_FALSE (isOn (slot));
+    EXPECT_FALSE (processor.ownPattern[slot].load());
+    EXPECT_FALSE (processor.parameters.state.hasProperty ("steps0"));
+
+    redo();
+    EXPECT_TRUE (isOn (slot));
+    EXPECT_TRUE (processor.ownPattern[slot].load());
+    EXPECT_EQ (stepsOf (slot), pattern5);
+    EXPECT_EQ (stepsOf (5), pattern5);
 }
 
 //==============================================================================

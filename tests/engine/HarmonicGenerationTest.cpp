@@ -605,6 +605,74 @@ TEST (HarmonicGeneration, ABandStartingInsideAChunkRampsItsDriveFromZero)
     EXPECT_NE (bus.left[(size_t)(4 * subBlockSize)], 0.0f);
 }
 
+// A band that starts making harmonics while audio runs (switched on, or changed to a kind that
+// makes them) makes its first chunk exactly as a band that was there from the start would:
+// at its amount, not faded in from nothing. Its harmonic path was idle until then, so the two
+// buses match sample for sample.
+struct StartCase
+{
+    const char* name;
+    BandParams before, after;
+};
+
+std::ostream& operator<< (std::ostream& os, const StartCase& c)
+{
+    return os << c.name;
+}
+
+class BandsComingOn : public testing::TestWithParam<StartCase>
+{
+};
+
+TEST_P (BandsComingOn, StartAtTheirAmount)
+{
+    const auto& c = GetParam();
+    const auto sine = [] (long long i)
+    { return 0.5f * (float)std::sin (2.0 * pi * 1000.0 * (double)i / fs); };
+    constexpr int chunksBefore = 6;
+
+    HarmonicsRig running;
+    running.params.bands[0] = c.before;
+    running.run (chunksBefore, sine, sine);
+    running.params.bands[0] = c.after;
+    const auto started = running.run (1, sine, sine);
+
+    HarmonicsRig fresh;
+    fresh.position = chunksBefore * chunk;
+    fresh.params.bands[0] = c.after;
+    const auto expected = fresh.run (1, sine, sine);
+
+    auto peak = 0.0f;
+    for (const auto v : expected.left)
+        peak = std::max (peak, std::abs (v));
+    ASSERT_GT (peak, 1.0e-3f);
+
+    for (int i = 0; i < chunk; ++i)
+    {
+        ASSERT_NEAR (started.left[(size_t)i], expected.left[(size_t)i], 1.0e-4f * peak) << c.name << " sample " << i;
+        ASSERT_NEAR (started.right[(size_t)i], expected.right[(size_t)i], 1.0e-4f * peak) << c.name << " sample " << i;
+    }
+}
+
+BandParams off (BandParams p)
+{
+    p.on = false;
+    return p;
+}
+
+BandParams asKind (BandParams p, int kind)
+{
+    p.kind = kind;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P (HarmonicGeneration, BandsComingOn,
+                          testing::Values (StartCase{"Harmonics switched on", off (harmonicsBand (1000.0f, 12.0f, 0)), harmonicsBand (1000.0f, 12.0f, 0)},
+                                           StartCase{"Saturation switched on", off (saturationBand (1000.0f, 12.0f, 0)), saturationBand (1000.0f, 12.0f, 0)},
+                                           StartCase{"EQ harm switched on", off (eqBand (filterBell, 0.5f)), eqBand (filterBell, 0.5f)},
+                                           StartCase{"EQ made Harmonics", asKind (harmonicsBand (1000.0f, 12.0f, 0), kindEq), harmonicsBand (1000.0f, 12.0f, 0)},
+                                           StartCase{"Transient made Saturation", asKind (saturationBand (1000.0f, 12.0f, 0), kindTransient), saturationBand (1000.0f, 12.0f, 0)}));
+
 // Drive follows the motion multiplier: it ramps from the previous sub-block's value to the
 // current one across each sub-block, so a band's drive never steps.
 TEST (HarmonicGeneration, DriveRampsAcrossSubBlocksWithMotion)

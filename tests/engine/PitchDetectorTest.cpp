@@ -170,6 +170,30 @@ TEST (PitchDetector, ReportsNothingOutsideItsRange)
     }
 }
 
+// Just above the top of the range the best lag is minLag itself, and the parabola through its
+// neighbours would put the peak between minLag - 1 and minLag. No estimate, at any hop, may lie
+// above fd / minLag (1000 Hz at 48 kHz, about 1002 Hz at 44.1 kHz).
+TEST (PitchDetector, ATonePastTheTopIsNeverReportedAboveIt)
+{
+    for (const auto fs : {48000.0, 44100.0})
+    {
+        PitchDetector d;
+        d.prepare (fs);
+        const auto top = (float)(d.decimatedRate / d.minLag);
+        const auto x = tone (1050.0, 1, fs, 0.3f, (int)fs);
+        auto highest = 0.0f;
+
+        for (size_t pos = 0; pos < x.size(); pos += 512)
+        {
+            d.push (x.data() + pos, (int)std::min<size_t> (512, x.size() - pos));
+            highest = std::max (highest, d.pitch);
+        }
+
+        EXPECT_GT (highest, 0.0f) << fs << ": the tone is so close to the top that it is tracked";
+        EXPECT_LE (highest, top) << fs;
+    }
+}
+
 // Below the level gate the pitch is held and the confidence falls by 0.8 per hop.
 TEST (PitchDetector, QuietInputHoldsPitchAndDecaysConfidence)
 {

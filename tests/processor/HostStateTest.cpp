@@ -423,6 +423,29 @@ TEST (HostState, AbSequenceKeepsEachSlotsSound)
     EXPECT_FLOAT_EQ (p.getParameterValue ("out"), 3.0f);
 }
 
+// A user preset keeps the editor settings in force, but a slot is a whole state: switching
+// to it brings back the settings it was left with, so each slot looks as it did.
+TEST (HostState, SlotsBringBackTheirOwnEditorSettings)
+{
+    SylvaretProcessor p;
+    p.parameters.state.setProperty ("uiTab", 3, nullptr);
+    p.parameters.state.setProperty ("anaTilt", 1.5, nullptr);
+
+    p.selectAbSlot (1); // empty: the current state, settings and all, carries over
+    EXPECT_EQ ((int)p.parameters.state["uiTab"], 3);
+
+    p.parameters.state.setProperty ("uiTab", 8, nullptr);
+    p.parameters.state.setProperty ("anaTilt", 6.0, nullptr);
+
+    p.selectAbSlot (0);
+    EXPECT_EQ ((int)p.parameters.state["uiTab"], 3);
+    EXPECT_DOUBLE_EQ ((double)p.parameters.state["anaTilt"], 1.5);
+
+    p.selectAbSlot (1);
+    EXPECT_EQ ((int)p.parameters.state["uiTab"], 8);
+    EXPECT_DOUBLE_EQ ((double)p.parameters.state["anaTilt"], 6.0);
+}
+
 TEST (HostState, CopyToOtherSlotStoresTheCurrentState)
 {
     SylvaretProcessor p;

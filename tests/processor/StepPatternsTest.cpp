@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <thread>
+
 using namespace testing_helpers;
 
 TEST (StepText, ThreeDecimalsRoundedHalfAwayFromZero)
@@ -227,4 +230,47 @@ TEST_F (StepFixture, FindFreeBandTakesTheFirstSwitchedOff)
 
     setParameter (processor, bandParameterId (23, "on"), 0.0f);
     EXPECT_EQ (processor.findFreeBand(), 23);
+}
+
+// Own patterns are no parameters, so the parameter tree never records them: the step
+// operations put their edits into the undo history themselves, in whatever transaction the
+// caller began. A program load is undone with the patterns it dropped.
+TEST_F (StepFixture, UndoingAProgramLoadBringsTheOwnPatternsBack)
+{
+    for (int k = 0; k < numSteps; ++k)
+        processor.setStep (2, k, (float)k / 15.0f);
+
+    std::array<float, numSteps> before{};
+    for (int k = 0; k < numSteps; ++k)
+        before[(size_t)k] = processor.getStep (2, k);
+
+    processor.parameters.copyState();
+    processor.undoManager.beginNewTransaction();
+    processor.loadFactoryPreset (0);
+    processor.parameters.copyState();
+    ASSERT_FALSE (processor.ownPattern[2].load());
+
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_TRUE (processor.ownPattern[2].load());
+    for (int k = 0; k < numSteps; ++k)
+        EXPECT_EQ (processor.getStep (2, k), before[(size_t)k]) << k;
+    EXPECT_EQ (stepsText (2), formatStepsText (before));
+}
+
+// The history belongs to the message thread: a host that edits a pattern on a thread of its own
+// (a program change) changes it without touching the history.
+TEST_F (StepFixture, EditsOffTheMessageThreadStayOutOfTheHistory)
+{
+    processor.parameters.copyState();
+    processor.undoManager.clearUndoHistory();
+
+    std::thread host ([this]
+                      {
+                          processor.setStep (7, 3, 0.5f);
+                          processor.clearSteps (8); });
+    host.join();
+
+    EXPECT_TRUE (processor.ownPattern[7].load());
+    EXPECT_EQ (processor.getStep (7, 3), 0.5f);
+    EXPECT_FALSE (processor.undoManager.canUndo());
 }
