@@ -79,14 +79,14 @@ float SylvaretProcessor::getStep (int band, int step) const
     if (ownPattern[band].load())
         return bandSteps[band][step].load();
 
-    return motionStepValues[step]->load();
+    return clampStep (motionStepValues[step]->load());
 }
 
 void SylvaretProcessor::setStep (int band, int step, float value)
 {
     if (!ownPattern[band].load())
         for (int k = 0; k < numSteps; ++k)
-            bandSteps[band][k].store (motionStepValues[k]->load());
+            bandSteps[band][k].store (clampStep (motionStepValues[k]->load()));
 
     bandSteps[band][step].store (clampStep (value));
 
