@@ -1,6 +1,12 @@
 #include "processor/ReferenceSpectrum.h"
 
+#include <algorithm>
 #include <cmath>
+
+float saneSpectrumLevel (float db) noexcept
+{
+    return std::isnan (db) ? 0.0f : std::clamp (db, lowestSpectrumDb, highestSpectrumDb);
+}
 
 juce::String formatSpectrum (const std::array<float, numReferencePoints>& values)
 {
@@ -8,7 +14,7 @@ juce::String formatSpectrum (const std::array<float, numReferencePoints>& values
     parts.ensureStorageAllocated (numReferencePoints);
 
     for (const auto v : values)
-        parts.add (juce::String (v, 2));
+        parts.add (juce::String (saneSpectrumLevel (v), 2));
 
     return parts.joinIntoString (" ");
 }
@@ -27,9 +33,9 @@ bool parseSpectrum (const juce::String& text, std::array<float, numReferencePoin
 
     for (int i = 0; i < numReferencePoints; ++i)
     {
-        // A "nan" or "inf" token would poison every level computed from the reference.
-        const auto v = tokens[i].getFloatValue();
-        values[(size_t)i] = std::isfinite (v) ? v : 0.0f;
+        // A "nan" or "inf" token, or a level near the float limits, would poison every level
+        // computed from the reference.
+        values[(size_t)i] = saneSpectrumLevel (tokens[i].getFloatValue());
     }
 
     return true;
