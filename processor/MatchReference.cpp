@@ -35,7 +35,8 @@ bool allFinite (const float* values, size_t count) noexcept
 LogSpectrum saneSpectrum (const LogSpectrum& values) noexcept
 {
     LogSpectrum sane;
-    std::transform (values.begin(), values.end(), sane.begin(), saneSpectrumLevel);
+    std::transform (values.begin(), values.end(), sane.begin(), [] (float v)
+                    { return saneSpectrumLevel (v); });
     return sane;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-float saneSpectrumLevel (float db) noexcept
+float saneSpectrumLevel (double db) noexcept
 {
-    return std::isnan (db) ? 0.0f : std::clamp (db, lowestSpectrumDb, highestSpectrumDb);
+    return std::isfinite (db) ? (float)std::clamp (db, (double)lowestSpectrumDb, (double)highestSpectrumDb) : 0.0f;
 }
 
 juce::String formatSpectrum (const std::array<float, numReferencePoints>& values)
@@ -35,7 +35,8 @@ bool parseSpectrum (const juce::String& text, std::array<float, numReferencePoin
     {
         // A "nan" or "inf" token, or a level near the float limits, would poison every level
         // computed from the reference.
-        values[(size_t)i] = saneSpectrumLevel (tokens[i].getFloatValue());
+        // Read in double, so a level just beyond the float range is clamped, not infinite.
+        values[(size_t)i] = saneSpectrumLevel (tokens[i].getDoubleValue());
     }
 
     return true;

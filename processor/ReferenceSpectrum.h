@@ -14,15 +14,15 @@
 inline constexpr float lowestSpectrumDb = -200.0f;
 inline constexpr float highestSpectrumDb = 400.0f;
 
-// A level clamped to those bounds; NaN, which has no place on the scale, reads as 0 dB.
-float saneSpectrumLevel (float db) noexcept;
+// A level clamped to those bounds; NaN and the infinities, which have no place on the scale,
+// read as 0 dB, as a text that is not a number does.
+float saneSpectrumLevel (double db) noexcept;
 
 // The text form of a 256-point log spectrum: each value with two decimals, joined by single
 // spaces. The host state, user presets and the shared capture all carry it.
 juce::String formatSpectrum (const std::array<float, numReferencePoints>& values);
 
 // Accepts exactly 256 numbers separated by spaces (runs of spaces are fine); anything that is
-// not a number reads 0 and a level beyond the bounds above (an infinity too) is clamped to
-// them. Writes the values and returns true only then; on any other count the values are left
-// untouched.
+// not a finite number reads 0 and a level beyond the bounds above is clamped to them. Writes
+// the values and returns true only then; on any other count the values are left untouched.
 bool parseSpectrum (const juce::String& text, std::array<float, numReferencePoints>& values);
