@@ -3,6 +3,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+// True when no sample is NaN or infinite: those are exactly the ones with every exponent bit
+// set. Integer maximum keeps the loop free of branches.
+bool allFinite (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t highest = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        highest = std::max (highest, bits & 0x7f800000u);
+    }
+
+    return highest != 0x7f800000u;
+}
+} // namespace
 
 BandEngine::BandEngine()
 {
@@ -142,11 +163,33 @@ void BandEngine::reset() noexcept
     }
 }
 
+void BandEngine::recoverFromNonFinite (float* left, float* right, int numSamples) noexcept
+{
+    // A NaN or an infinity that got into a filter, a line or a smoother stays there for good
+    // and turns every later sample into NaN. The chunk goes out as silence and every signal
+    // state starts afresh, so the sound is back with the next chunk.
+    juce::FloatVectorOperations::clear (left, numSamples);
+    juce::FloatVectorOperations::clear (right, numSamples);
+    juce::FloatVectorOperations::clear (blockLayerMono.data() + chunkOffset, numSamples);
+
+    reset();
+
+    if (!std::isfinite (outputGain.getCurrentValue()) || !std::isfinite (outputGain.getTargetValue()))
+        outputGain.setCurrentAndTargetValue (1.0f);
+
+    if (!std::isfinite (sidechainPeakHold))
+        sidechainPeakHold = 0.0f;
+
+    layerMeterState = 0.0f;
+}
+
 void BandEngine::process (float* const* channels, int numChannels, int numSamples,
                           const float* const* sidechain, int numSidechainChannels,
                           const EngineParams& params, const TransportInfo& transport) noexcept
 {
-    outputGain.setTargetValue (std::pow (10.0f, 0.05f * params.out));
+    // A level that is not a finite number would stay in the ramp; the last good one holds.
+    if (std::isfinite (params.out))
+        outputGain.setTargetValue (std::pow (10.0f, 0.05f * params.out));
 
     // A NaN tempo fails the comparison and falls back to 120 too.
     const auto bpm = transport.bpm > 1.0 ? transport.bpm : 120.0;
@@ -175,6 +218,9 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
         chunkOffset = std::min (offset, blockLength - maxChunkSize);
 
         processChunk (left, right, numChannels, n, scLeft, scRight, scCount, params, pos, bpm);
+
+        if (!allFinite (left, n) || !allFinite (right, n) || !allFinite (blockLayerMono.data() + chunkOffset, n))
+            recoverFromNonFinite (left, right, n);
 
         pos += (double)n / sampleRate * bpm / 60.0;
     }

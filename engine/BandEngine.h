@@ -246,6 +246,7 @@ private:
     void processOutputMix (const ChunkContext& chunk, const EngineParams& params, int latency) noexcept;
 
     void buildOversampler (BandState& band);
+    void recoverFromNonFinite (float* left, float* right, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandEngine)
 };

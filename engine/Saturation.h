@@ -88,7 +88,9 @@ inline float fundamentalGain (const FundamentalGainTable& table, int character, 
 {
     const auto& row = table[std::clamp (character, 0, numCharacters - 1)];
     const auto last = (float)(fundamentalGainPoints - 1);
-    const auto x = std::clamp (drive / 6.0f * last, 0.0f, last);
+    // Written so that a NaN drive reads as 0: cast to an index, it would land far outside the row.
+    const auto scaled = drive / 6.0f * last;
+    const auto x = scaled > 0.0f ? std::min (scaled, last) : 0.0f;
     const auto i = std::min ((int)x, fundamentalGainPoints - 2);
     return std::max (row[i] + (row[i + 1] - row[i]) * (x - (float)i), 0.000001f);
 }

@@ -26,15 +26,29 @@ constexpr float shelfQ = 0.7f;
 
 const float gridOctaves = std::log2 (1000.0f);
 
+bool allFinite (const float* values, size_t count) noexcept
+{
+    return std::all_of (values, values + count, [] (float v)
+                        { return std::isfinite (v); });
+}
+
+LogSpectrum saneSpectrum (const LogSpectrum& values) noexcept
+{
+    LogSpectrum sane;
+    std::transform (values.begin(), values.end(), sane.begin(), [] (float v)
+                    { return saneSpectrumLevel (v); });
+    return sane;
+}
+
 void useAsReference (SylvaretProcessor& processor, const LogSpectrum& values, const juce::String& name)
 {
     {
         const juce::ScopedLock lock (processor.stateLock);
 
-        processor.matchReference = values;
+        processor.matchReference = saneSpectrum (values);
         processor.hasMatchReference = true;
         processor.parameters.state.setProperty (matchRefNameProperty, name, nullptr);
-        processor.parameters.state.setProperty (matchRefProperty, formatSpectrum (values), nullptr);
+        processor.parameters.state.setProperty (matchRefProperty, formatSpectrum (processor.matchReference), nullptr);
     }
 
     processor.markStateChanged();
@@ -139,8 +153,9 @@ LogSpectrum matchDifferenceCurve (const LogSpectrum& captured, const LogSpectrum
 {
     LogSpectrum difference;
 
+    // Whatever the spectra hold, the curve and every band fitted to it stay finite.
     for (size_t i = 0; i < difference.size(); ++i)
-        difference[i] = reference[i] - captured[i];
+        difference[i] = saneSpectrumLevel (reference[i]) - saneSpectrumLevel (captured[i]);
 
     auto sum = 0.0;
     auto n = 0;
@@ -192,8 +207,12 @@ LogSpectrum matchDifferenceCurve (const LogSpectrum& captured, const LogSpectrum
 
 std::vector<MatchBand> fitMatchBands (LogSpectrum curve, int maxBands, float amount)
 {
+    // An amount that is no number matches nothing rather than everything.
+    if (!std::isfinite (amount))
+        amount = 0.0f;
+
     for (auto& v : curve)
-        v *= amount;
+        v = std::isfinite (v) ? v * amount : 0.0f;
 
     std::vector<MatchBand> bands;
 
@@ -306,7 +325,15 @@ void analyseReferenceFile (SylvaretProcessor& processor, const juce::File& file,
             std::copy (left, left + n, mono.begin());
         }
 
+        // A NaN or an infinity in the file, or samples so large that their power overflows,
+        // would make every point of the reference NaN or infinite: such a frame is left out.
+        if (!allFinite (mono.data(), mono.size()))
+            continue;
+
         const auto& power = analyser.powerSpectrum (mono.data());
+
+        if (!allFinite (power.data(), sum.size()))
+            continue;
 
         for (size_t k = 0; k < sum.size(); ++k)
             sum[k] += power[k];
@@ -327,7 +354,8 @@ void analyseReferenceFile (SylvaretProcessor& processor, const juce::File& file,
 
     // Silence throughout is what a reader gives for audio it could not decode (a truncated or
     // damaged file behind a valid header): no reference to match, as no capture counts it.
-    if (*std::max_element (points.begin(), points.end()) <= captureSilenceDb)
+    // Frames whose powers add up beyond the float range give no spectrum either.
+    if (!allFinite (points.data(), points.size()) || *std::max_element (points.begin(), points.end()) <= captureSilenceDb)
         return giveUp();
 
     const juce::ScopedLock lock (processor.referenceLock);
@@ -376,7 +404,8 @@ void SylvaretProcessor::updateReferenceAndCapture()
         fifo.readLatest (analysisFrame.data(), n);
         spectrumToLogBins (analyser.powerSpectrum (analysisFrame.data()), sampleRate, n, frame);
 
-        if (*std::max_element (frame.begin(), frame.end()) <= captureSilenceDb)
+        // A frame whose power overflowed would hold the average at infinity for good.
+        if (!allFinite (frame.data(), frame.size()) || *std::max_element (frame.begin(), frame.end()) <= captureSilenceDb)
             return -1;
 
         accumulatePower (accumulator, frame);
@@ -450,6 +479,10 @@ int SylvaretProcessor::applyMatch (int maxBands, float amount)
 
     for (const auto& band : bands)
     {
+        // The fit stays finite on sane spectra; a band that does not never reaches a parameter.
+        if (!std::isfinite (band.frequency) || !std::isfinite (band.gain) || !std::isfinite (band.q))
+            continue;
+
         const auto b = findFreeBand();
 
         if (b < 0)

@@ -1,6 +1,12 @@
 #include "processor/ReferenceSpectrum.h"
 
+#include <algorithm>
 #include <cmath>
+
+float saneSpectrumLevel (double db) noexcept
+{
+    return std::isfinite (db) ? (float)std::clamp (db, (double)lowestSpectrumDb, (double)highestSpectrumDb) : 0.0f;
+}
 
 juce::String formatSpectrum (const std::array<float, numReferencePoints>& values)
 {
@@ -8,7 +14,7 @@ juce::String formatSpectrum (const std::array<float, numReferencePoints>& values
     parts.ensureStorageAllocated (numReferencePoints);
 
     for (const auto v : values)
-        parts.add (juce::String (v, 2));
+        parts.add (juce::String (saneSpectrumLevel (v), 2));
 
     return parts.joinIntoString (" ");
 }
@@ -27,9 +33,10 @@ bool parseSpectrum (const juce::String& text, std::array<float, numReferencePoin
 
     for (int i = 0; i < numReferencePoints; ++i)
     {
-        // A "nan" or "inf" token would poison every level computed from the reference.
-        const auto v = tokens[i].getFloatValue();
-        values[(size_t)i] = std::isfinite (v) ? v : 0.0f;
+        // A "nan" or "inf" token, or a level near the float limits, would poison every level
+        // computed from the reference.
+        // Read in double, so a level just beyond the float range is clamped, not infinite.
+        values[(size_t)i] = saneSpectrumLevel (tokens[i].getDoubleValue());
     }
 
     return true;

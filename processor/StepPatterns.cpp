@@ -80,7 +80,7 @@ float SylvaretProcessor::getStep (int band, int step) const
     if (ownPattern[band].load())
         return bandSteps[band][step].load();
 
-    return motionStepValues[step]->load();
+    return clampStep (motionStepValues[step]->load());
 }
 
 void SylvaretProcessor::setStep (int band, int step, float value)
@@ -90,7 +90,7 @@ void SylvaretProcessor::setStep (int band, int step, float value)
     // The band's first own pattern starts as the shared one.
     if (!pattern.own)
         for (int k = 0; k < numSteps; ++k)
-            pattern.steps[(size_t)k] = motionStepValues[k]->load();
+            pattern.steps[(size_t)k] = clampStep (motionStepValues[k]->load());
 
     pattern.steps[(size_t)step] = clampStep (value);
     pattern.own = true;

@@ -5,7 +5,9 @@
 #include "processor/ParameterLayout.h"
 #include "processor/SettingsFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 SylvaretProcessor::SylvaretProcessor()
     : AudioProcessor (BusesProperties()
@@ -23,6 +25,24 @@ SylvaretProcessor::SylvaretProcessor()
 
     for (int k = 0; k < numSteps; ++k)
         motionStepValues[k] = parameters.getRawParameterValue ("mot" + juce::String (k));
+
+    const auto rangeOf = [this] (const juce::String& id)
+    {
+        const auto& range = parameters.getParameter (id)->getNormalisableRange();
+        return ValueRange{range.start, range.end};
+    };
+
+    for (int s = 0; s < bandParamCount; ++s)
+        bandValueRanges[s] = rangeOf (bandParameterId (0, bandParamSuffixes[s]));
+
+    for (int i = 0; i < numGlobalParams; ++i)
+        globalValueRanges[i] = rangeOf (globalParameterIds[(size_t)i]);
+
+    stepValueRange = rangeOf (motionStepId (0));
+
+    // The snapshot keeps a field's last value when a host sends something that is no number:
+    // start it from the defaults, so even the first block has a sane one to keep.
+    snapshotParameters();
 
     parameters.addParameterListener ("resoOn", this);
     parameters.addParameterListener ("quality", this);
@@ -52,9 +72,12 @@ int SylvaretProcessor::latencyForCurrentSettings() const
 
 void SylvaretProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
-    sampleRate = newSampleRate;
+    // A rate that is no positive number would size every line from nonsense.
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
     maxBlockSize = std::max (maxChunkSize, samplesPerBlock);
-    currentQuality = (int)globalParamValues[gQuality]->load();
+    currentQuality = qualityIndex();
 
     engine.prepare (sampleRate, maxBlockSize, currentQuality);
 
@@ -196,96 +219,129 @@ void SylvaretProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         juce::FloatVectorOperations::clear (buffer.getWritePointer (ch), n);
 }
 
+namespace
+{
+// A host may send any normalised value, NaN and infinities included, and JUCE passes a NaN
+// on into the raw value. The engine only ever sees a value inside the parameter's range: a
+// value that is no number keeps the field's last one (a glitch in automation does not make
+// the sound jump, as falling back to the default would), anything else is clamped. Flags
+// and choice indices follow from the clamped value, so an index never leaves its list.
+template <typename Field>
+void readSane (const std::atomic<float>* source, float lo, float hi, Field& field) noexcept
+{
+    const auto raw = source->load();
+
+    if (!std::isfinite (raw))
+        return;
+
+    const auto value = std::clamp (raw, lo, hi);
+
+    if constexpr (std::is_same_v<Field, bool>)
+        field = value > 0.5f;
+    else if constexpr (std::is_same_v<Field, int>)
+        field = (int)value;
+    else
+        field = value;
+}
+} // namespace
+
+int SylvaretProcessor::qualityIndex() const noexcept
+{
+    const auto raw = globalParamValues[gQuality]->load();
+    const auto& range = globalValueRanges[gQuality];
+    return std::isfinite (raw) ? (int)std::clamp (raw, range.lo, range.hi) : currentQuality;
+}
+
 void SylvaretProcessor::snapshotParameters() noexcept
 {
-    const auto flag = [] (const std::atomic<float>* p)
-    { return p->load() > 0.5f; };
-    const auto index = [] (const std::atomic<float>* p)
-    { return (int)p->load(); };
-    const auto value = [] (const std::atomic<float>* p)
-    { return p->load(); };
-
     for (int b = 0; b < numBands; ++b)
     {
         auto& band = engineParams.bands[b];
         auto* const* v = bandParamValues[b];
 
-        band.on = flag (v[0]);
-        band.type = index (v[1]);
-        band.freq = value (v[2]);
-        band.gain = value (v[3]);
-        band.q = value (v[4]);
-        band.slope = index (v[5]);
-        band.place = index (v[6]);
-        band.target = index (v[7]);
-        band.dyn = value (v[8]);
-        band.thr = value (v[9]);
-        band.att = value (v[10]);
-        band.rel = value (v[11]);
-        band.sc = flag (v[12]);
-        band.harm = value (v[13]);
-        band.character = index (v[14]);
-        band.mot = value (v[15]);
-        band.track = index (v[16]);
-        band.kind = index (v[17]);
-        band.hmode = index (v[18]);
-        band.sus = value (v[19]);
-        band.byp = flag (v[20]);
-        band.tmode = index (v[21]);
-        band.tatk = value (v[22]);
-        band.tdec = value (v[23]);
-        band.haas = value (v[24]);
-        band.dtime = index (v[25]);
-        band.dfb = value (v[26]);
-        band.dpp = flag (v[27]);
-        band.rsize = value (v[28]);
-        band.rdamp = value (v[29]);
-        band.rpre = value (v[30]);
+        const auto read = [&] (int column, auto& field)
+        { readSane (v[column], bandValueRanges[column].lo, bandValueRanges[column].hi, field); };
+
+        read (0, band.on);
+        read (1, band.type);
+        read (2, band.freq);
+        read (3, band.gain);
+        read (4, band.q);
+        read (5, band.slope);
+        read (6, band.place);
+        read (7, band.target);
+        read (8, band.dyn);
+        read (9, band.thr);
+        read (10, band.att);
+        read (11, band.rel);
+        read (12, band.sc);
+        read (13, band.harm);
+        read (14, band.character);
+        read (15, band.mot);
+        read (16, band.track);
+        read (17, band.kind);
+        read (18, band.hmode);
+        read (19, band.sus);
+        read (20, band.byp);
+        read (21, band.tmode);
+        read (22, band.tatk);
+        read (23, band.tdec);
+        read (24, band.haas);
+        read (25, band.dtime);
+        read (26, band.dfb);
+        read (27, band.dpp);
+        read (28, band.rsize);
+        read (29, band.rdamp);
+        read (30, band.rpre);
 
         band.ownPattern = ownPattern[b].load();
 
         if (band.ownPattern)
             for (int k = 0; k < numSteps; ++k)
-                band.steps[k] = bandSteps[b][k].load();
+                readSane (&bandSteps[b][k], stepValueRange.lo, stepValueRange.hi, band.steps[k]);
     }
 
-    auto* const* g = globalParamValues;
     auto& p = engineParams;
 
-    p.out = value (g[gOut]);
-    p.mix = value (g[gMix]);
-    p.autoGain = flag (g[gAutoGain]);
-    p.delta = flag (g[gDelta]);
-    p.resoOn = flag (g[gResoOn]);
-    p.resoListen = flag (g[gResoListen]);
-    p.resoDepth = value (g[gResoDepth]);
-    p.resoSharp = value (g[gResoSharp]);
-    p.resoSelect = value (g[gResoSelect]);
-    p.resoLo = value (g[gResoLo]);
-    p.resoHi = value (g[gResoHi]);
-    p.resoAtt = value (g[gResoAtt]);
-    p.resoRel = value (g[gResoRel]);
-    p.resoLift = value (g[gResoLift]);
-    p.layerOn = flag (g[gLayerOn]);
-    p.layerSolo = flag (g[gLayerSolo]);
-    p.layerDb = value (g[gLayerDb]);
-    p.layerLow = value (g[gLayerLow]);
-    p.layerHigh = value (g[gLayerHigh]);
-    p.layerWidth = value (g[gLayerWidth]);
-    p.layerPunch = value (g[gLayerPunch]);
-    p.pfOn = flag (g[gPfOn]);
-    p.pfAmount = value (g[gPfAmount]);
+    const auto read = [this] (int index, auto& field)
+    { readSane (globalParamValues[index], globalValueRanges[index].lo, globalValueRanges[index].hi, field); };
+
+    read (gOut, p.out);
+    read (gMix, p.mix);
+    read (gAutoGain, p.autoGain);
+    read (gDelta, p.delta);
+    read (gResoOn, p.resoOn);
+    read (gResoListen, p.resoListen);
+    read (gResoDepth, p.resoDepth);
+    read (gResoSharp, p.resoSharp);
+    read (gResoSelect, p.resoSelect);
+    read (gResoLo, p.resoLo);
+    read (gResoHi, p.resoHi);
+    read (gResoAtt, p.resoAtt);
+    read (gResoRel, p.resoRel);
+    read (gResoLift, p.resoLift);
+    read (gLayerOn, p.layerOn);
+    read (gLayerSolo, p.layerSolo);
+    read (gLayerDb, p.layerDb);
+    read (gLayerLow, p.layerLow);
+    read (gLayerHigh, p.layerHigh);
+    read (gLayerWidth, p.layerWidth);
+    read (gLayerPunch, p.layerPunch);
+    read (gPfOn, p.pfOn);
+    read (gPfAmount, p.pfAmount);
     for (int h = 0; h < 5; ++h)
-        p.pfH[h] = value (g[gPfH2 + h]);
-    p.pfLow = value (g[gPfLow]);
-    p.pfHigh = value (g[gPfHigh]);
-    p.motRate = index (g[gMotRate]);
-    p.motSmooth = value (g[gMotSmooth]);
+        read (gPfH2 + h, p.pfH[h]);
+    read (gPfLow, p.pfLow);
+    read (gPfHigh, p.pfHigh);
+    read (gMotRate, p.motRate);
+    read (gMotSmooth, p.motSmooth);
 
     for (int k = 0; k < numSteps; ++k)
-        p.steps[k] = value (motionStepValues[k]);
+        readSane (motionStepValues[k], stepValueRange.lo, stepValueRange.hi, p.steps[k]);
 
-    p.soloBand = soloBand.load();
+    // The editor writes it, but nothing outside the bands may reach the engine as a band.
+    const auto solo = soloBand.load();
+    p.soloBand = solo >= 0 && solo < numBands ? solo : -1;
 }
 
 void SylvaretProcessor::parameterChanged (const juce::String&, float)
@@ -295,7 +351,7 @@ void SylvaretProcessor::parameterChanged (const juce::String&, float)
 
 void SylvaretProcessor::handleAsyncUpdate()
 {
-    const auto q = (int)globalParamValues[gQuality]->load();
+    const auto q = qualityIndex();
 
     if (q != currentQuality)
     {

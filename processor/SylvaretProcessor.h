@@ -146,6 +146,19 @@ private:
     std::atomic<bool> announceParameters{false};
     void announceAllParameters();
 
+    // Each parameter's plain range, per band column, global and shared step, so the snapshot
+    // clamps what a host sends without a lookup on the audio thread.
+    struct ValueRange
+    {
+        float lo = 0.0f, hi = 1.0f;
+    };
+    ValueRange bandValueRanges[bandParamCount];
+    ValueRange globalValueRanges[numGlobalParams];
+    ValueRange stepValueRange;
+
+    // "quality" as an oversampling index 0..2; a value that is no number keeps the current one.
+    int qualityIndex() const noexcept;
+
     void snapshotParameters() noexcept;
 
     // Own patterns are no parameters, so their edits enter the undo history as actions of

@@ -20,9 +20,11 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/base/ipluginbase.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -509,6 +511,101 @@ void checkAudio (Checks& checks, juce::AudioPluginInstance& plugin)
 }
 
 //==============================================================================
+// A host may send anything as a normalised value: NaN from broken automation, infinities, or
+// values outside 0..1 through setParamNormalized. None of it may crash the plug-in or turn its
+// output into NaN, and the sound must be back once the value is sane again.
+void checkHostileValues (Checks& checks, juce::AudioPluginInstance& plugin)
+{
+    checks.section ("hostile parameter values");
+
+    using Set = juce::AudioChannelSet;
+    const auto& parameters = plugin.getParameters();
+
+    if (!checks.expect (parameters.size() >= expected::numParameters, "the plug-in's parameters are there"))
+        return;
+
+    if (!checks.expect (plugin.setBusesLayout (makeLayout (Set::stereo(), Set::stereo(), Set::disabled())), "the host applies stereo"))
+        return;
+
+    // Bands 0..6 on, one of each kind with harmonics and motion, so every band parameter
+    // reaches a stage that runs.
+    constexpr int bandParameters = 31, kindColumn = 17, harmColumn = 13, motColumn = 15, numKinds = 7;
+
+    for (int b = 0; b < numKinds; ++b)
+    {
+        parameters[b * bandParameters]->setValue (1.0f);
+        parameters[b * bandParameters + kindColumn]->setValue ((float)b / (float)(numKinds - 1));
+        parameters[b * bandParameters + harmColumn]->setValue (0.5f);
+        parameters[b * bandParameters + motColumn]->setValue (0.5f);
+    }
+
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (77);
+
+    const auto process = [&]
+    {
+        fillNoise (buffer, random);
+        plugin.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (!std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+
+        return true;
+    };
+
+    for (int i = 0; i < 8; ++i)
+        process();
+
+    const std::pair<const char*, float> values[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN()},
+        {"+Inf", std::numeric_limits<float>::infinity()},
+        {"-Inf", -std::numeric_limits<float>::infinity()},
+        {"-0.5", -0.5f},
+        {"1.5", 1.5f},
+    };
+
+    for (const auto& [name, value] : values)
+    {
+        juce::StringArray failing;
+
+        for (int index = 0; index < expected::numParameters; ++index)
+        {
+            auto* parameter = parameters[index];
+            const auto original = parameter->getValue();
+
+            parameter->setValue (value);
+            const auto whileHostile = process();
+
+            parameter->setValue (original);
+            process();
+            const auto afterwards = process();
+
+            if (!whileHostile || !afterwards)
+                failing.add (parameter->getName (64) + (whileHostile ? " (after)" : ""));
+        }
+
+        checks.expect (failing.isEmpty(), juce::String ("output stays finite with ") + name + " sent to every parameter; not for: " + failing.joinIntoString (", ").substring (0, 400));
+    }
+
+    // A change of "quality" rebuilds the oversamplers on the plug-in's message thread, which
+    // may run apart from the host's, with processing suspended meanwhile: give it the time a
+    // DAW would, as it keeps going.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    auto finite = true;
+    for (int i = 0; i < 8; ++i)
+        finite = process() && finite;
+
+    checks.expect (finite && buffer.getRMSLevel (0, 0, blockSize) > 1.0e-3f, "the sound is back once every value is sane again");
+    plugin.releaseResources();
+}
+
+//==============================================================================
 // A DAW sets parameters through the host; these land on a spread of bands, globals and steps.
 void applyEdits (juce::AudioPluginInstance& plugin)
 {
@@ -784,6 +881,9 @@ int runChecks (const Options& options)
                 checkBuses (checks, *instance);
                 checkAudio (checks, *instance);
             }
+
+            if (auto instance = createInstance (checks, format, *description))
+                checkHostileValues (checks, *instance);
 
             checkState (checks, format, *description, options);
 
