@@ -472,9 +472,9 @@ TEST_P (HeavyScenarios, SoundAsTheStoredRendering)
 }
 
 INSTANTIATE_TEST_SUITE_P (EngineAndPrograms, HeavyScenarios, ::testing::ValuesIn (allRenderings()),
-                          [] (const ::testing::TestParamInfo<Rendering>& info)
+                          [] (const ::testing::TestParamInfo<Rendering>& rendering)
                           {
-                              auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+                              auto name = juce::String (rendering.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
                               return name.replaceCharacter (' ', '_').toStdString();
                           });
 
