@@ -94,6 +94,165 @@ bool eqTypeHasGain (int type) noexcept
     return type == filterBell || type == filterLowShelf || type == filterHighShelf || type == filterTilt;
 }
 
+// One band's level detector for a sub-block: its mono source (two channels and their weights),
+// its filter, its attack and release, and the states it advances.
+struct DetectorLane
+{
+    const float* left;
+    const float* right;
+    float weightLeft;
+    float weightRight;
+    SvfCoefficients filter;
+    float attack;
+    float release;
+    float* filterState; // ic1, ic2
+    float* envelope;
+    float* fast;
+    float* slow;
+};
+
+struct EnvelopeTimes
+{
+    float fastRise, fastFall, slowRise, slowFall;
+};
+
+// Runs up to four detectors side by side, one per lane of a SIMD register. The detectors hear the
+// unprocessed input only, so the bands need not run them in turn; each lane does the arithmetic of
+// the one-band loop (source mix, section tick, |y|, the three envelopes), so the states come out
+// the same to the last bit.
+void runDetectors (const DetectorLane* lanes, int count, int length, EnvelopeTimes times) noexcept
+{
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    using Mask = Lanes::vMaskType;
+    static_assert (Lanes::SIMDNumElements == 4, "four detectors per register");
+
+    alignas (16) float values[13][4]{};
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto used = k < count;
+        const auto& c = lanes[used ? k : 0].filter;
+        values[0][k] = c.a1;
+        values[1][k] = c.a2;
+        values[2][k] = c.a3;
+        values[3][k] = c.m0;
+        values[4][k] = c.m1;
+        values[5][k] = c.m2;
+        values[6][k] = used ? lanes[k].attack : 0.0f;
+        values[7][k] = used ? lanes[k].release : 0.0f;
+        values[8][k] = used ? lanes[k].filterState[0] : 0.0f;
+        values[9][k] = used ? lanes[k].filterState[1] : 0.0f;
+        values[10][k] = used ? *lanes[k].envelope : 0.0f;
+        values[11][k] = used ? *lanes[k].fast : 0.0f;
+        values[12][k] = used ? *lanes[k].slow : 0.0f;
+    }
+
+    const auto a1 = Lanes::fromRawArray (values[0]);
+    const auto a2 = Lanes::fromRawArray (values[1]);
+    const auto a3 = Lanes::fromRawArray (values[2]);
+    const auto m0 = Lanes::fromRawArray (values[3]);
+    const auto m1 = Lanes::fromRawArray (values[4]);
+    const auto m2 = Lanes::fromRawArray (values[5]);
+    const auto attack = Lanes::fromRawArray (values[6]);
+    const auto release = Lanes::fromRawArray (values[7]);
+    auto ic1 = Lanes::fromRawArray (values[8]);
+    auto ic2 = Lanes::fromRawArray (values[9]);
+    auto envelope = Lanes::fromRawArray (values[10]);
+    auto fast = Lanes::fromRawArray (values[11]);
+    auto slow = Lanes::fromRawArray (values[12]);
+    const auto fastRise = Lanes::expand (times.fastRise);
+    const auto fastFall = Lanes::expand (times.fastFall);
+    const auto slowRise = Lanes::expand (times.slowRise);
+    const auto slowFall = Lanes::expand (times.slowFall);
+    const auto two = Lanes::expand (2.0f);
+    const auto magnitude = Mask::expand (0x7fffffffu);
+
+    // Either coefficient, chosen per lane; the other term is +0, so the sum is exact.
+    const auto select = [] (Mask rising, Lanes up, Lanes down) noexcept
+    { return (up & rising) + (down & ~rising); };
+
+    alignas (16) float sources[subBlockSize][4]{};
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& lane = lanes[k];
+
+        for (int i = 0; i < length; ++i)
+            sources[i][k] = lane.left[i] * lane.weightLeft + lane.right[i] * lane.weightRight;
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto x = Lanes::fromRawArray (sources[i]);
+        const auto v3 = x - ic2;
+        const auto bp = a1 * ic1 + a2 * v3;
+        const auto lp = ic2 + a2 * ic1 + a3 * v3;
+        ic1 = two * bp - ic1;
+        ic2 = two * lp - ic2;
+        const auto e = (m0 * x + m1 * bp + m2 * lp) & magnitude;
+        envelope = e + (envelope - e) * select (Lanes::lessThan (envelope, e), attack, release);
+        fast = e + (fast - e) * select (Lanes::lessThan (fast, e), fastRise, fastFall);
+        slow = e + (slow - e) * select (Lanes::lessThan (slow, e), slowRise, slowFall);
+    }
+
+    ic1.copyToRawArray (values[8]);
+    ic2.copyToRawArray (values[9]);
+    envelope.copyToRawArray (values[10]);
+    fast.copyToRawArray (values[11]);
+    slow.copyToRawArray (values[12]);
+
+    for (int k = 0; k < count; ++k)
+    {
+        lanes[k].filterState[0] = values[8][k];
+        lanes[k].filterState[1] = values[9][k];
+        *lanes[k].envelope = values[10][k];
+        *lanes[k].fast = values[11][k];
+        *lanes[k].slow = values[12][k];
+    }
+}
+
+// Band step 3 to 5 of a band that runs: its targets, seeding, the one-pole smoothing of its
+// values, and its frequency F and prewarp g through the band's memos.
+template <typename Chunk, typename Coefficients>
+void smoothBand (BandState& state, const BandParams& p, const EngineParams& params, const Chunk& chunk,
+                 const Coefficients& coeffs, int motionStepIndex, float pitch, double fs) noexcept
+{
+    const auto tracks = p.track != 0;
+    auto targetHz = p.freq;
+
+    if (tracks && chunk.trackingValid)
+        targetHz = std::clamp ((float)p.track * pitch, 20.0f, 20000.0f);
+
+    const auto targetLogFreq = state.logTargetMemo (holdIn (targetHz, 10.0f, (float)(0.49 * fs)), [] (float hz)
+                                                    { return std::log (hz); });
+    const auto patternValue = p.ownPattern ? p.steps[motionStepIndex] : params.steps[motionStepIndex];
+
+    if (!state.initialised)
+    {
+        state.logFreq = targetLogFreq;
+        state.gainDb = p.gain;
+        state.q = p.q;
+        state.harm = p.harm;
+        state.sustain = p.sus;
+        state.motion = patternValue;
+        state.initialised = true;
+    }
+
+    const auto a = tracks ? coeffs.trackingSmoothing : coeffs.smoothing;
+    state.logFreq += (targetLogFreq - state.logFreq) * a;
+    state.gainDb += (p.gain - state.gainDb) * a;
+    state.q += (p.q - state.q) * a;
+    state.harm += (p.harm - state.harm) * a;
+    state.sustain += (p.sus - state.sustain) * a;
+    state.motion += (patternValue - state.motion) * coeffs.motion;
+
+    const auto frequency = state.frequencyMemo (state.logFreq, [] (float logFreq)
+                                                { return std::exp (logFreq); });
+    // The band filter, the detector, the split and the Haas filter all sit at F: one tangent.
+    state.prewarpMemo (frequency, [fs] (float hz)
+                       { return prewarp (hz, fs); });
+}
+
 // Whether interpolating from one design to the other would give the same coefficients on
 // every sample (a + (b - a) t is exactly a when b equals a).
 bool sameCoefficients (const FilterDesign& a, const FilterDesign& b) noexcept
@@ -160,6 +319,46 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
             motionStep.store (stepIndex);
             motionValue.store (motionState);
         }
+
+        // Smoothing and level detection of every band that runs, before the chain: they hear only
+        // the unprocessed input, so four detectors at a time share one loop.
+        DetectorLane detectors[4];
+        auto numDetectors = 0;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            const auto& p = params.bands[b];
+
+            if (!p.on || p.byp)
+                continue;
+
+            auto& state = bands[(size_t)b];
+            smoothBand (state, p, params, chunk, coeffs, stepIndex, pitchDetector.pitch, sampleRate);
+
+            const auto useSidechain = p.sc && chunk.sidechainLeft != nullptr;
+            auto& lane = detectors[numDetectors++];
+            lane.left = (useSidechain ? chunk.sidechainLeft : dryChunk.getReadPointer (0)) + start;
+            lane.right = (useSidechain ? chunk.sidechainRight : dryChunk.getReadPointer (1)) + start;
+            // As weights of L and R, so the loop does not branch on the placement.
+            lane.weightLeft = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
+            lane.weightRight = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
+            lane.filter = SvfCoefficients::of (detectorResponse (p.type, state.prewarpMemo.lastResult, state.q));
+            lane.attack = chunk.detectorAttack[b];
+            lane.release = chunk.detectorRelease[b];
+            lane.filterState = state.detectorState;
+            lane.envelope = &state.envelope;
+            lane.fast = &state.fastEnvelope;
+            lane.slow = &state.slowEnvelope;
+
+            if (numDetectors == 4)
+            {
+                runDetectors (detectors, numDetectors, length, {chunk.fastRise, chunk.fastFall, chunk.slowRise, chunk.slowFall});
+                numDetectors = 0;
+            }
+        }
+
+        if (numDetectors > 0)
+            runDetectors (detectors, numDetectors, length, {chunk.fastRise, chunk.fastFall, chunk.slowRise, chunk.slowFall});
 
         for (int b = 0; b < numBands; ++b)
             processBandStep (chunk, params, b, start, coeffs, stepIndex);
@@ -269,7 +468,7 @@ BandEngine::SubBlockCoefficients BandEngine::makeSubBlockCoefficients (const Chu
 
 //==============================================================================
 void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& params, int b, int start,
-                                  const SubBlockCoefficients& coeffs, int motionStepIndex) noexcept
+                                  const SubBlockCoefficients& coeffs, int) noexcept
 {
     const auto& p = params.bands[b];
     auto& state = bands[(size_t)b];
@@ -299,83 +498,18 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
 
     const auto fs = sampleRate;
     const auto length = coeffs.length;
-    const auto tracks = p.track != 0;
 
-    // Parameter targets and smoothing.
-    auto targetHz = p.freq;
-
-    if (tracks && chunk.trackingValid)
-        targetHz = std::clamp ((float)p.track * pitchDetector.pitch, 20.0f, 20000.0f);
-
-    const auto targetLogFreq = state.logTargetMemo (holdIn (targetHz, 10.0f, (float)(0.49 * fs)), [] (float hz)
-                                                    { return std::log (hz); });
-    const auto patternValue = p.ownPattern ? p.steps[motionStepIndex] : params.steps[motionStepIndex];
-
-    if (!state.initialised)
-    {
-        state.logFreq = targetLogFreq;
-        state.gainDb = p.gain;
-        state.q = p.q;
-        state.harm = p.harm;
-        state.sustain = p.sus;
-        state.motion = patternValue;
-        state.initialised = true;
-    }
-
-    const auto a = tracks ? coeffs.trackingSmoothing : coeffs.smoothing;
-    state.logFreq += (targetLogFreq - state.logFreq) * a;
-    state.gainDb += (p.gain - state.gainDb) * a;
-    state.q += (p.q - state.q) * a;
-    state.harm += (p.harm - state.harm) * a;
-    state.sustain += (p.sus - state.sustain) * a;
-    state.motion += (patternValue - state.motion) * coeffs.motion;
-
+    // Smoothing and the level detector ran before the chain (processChunk); F and g are what
+    // they left in the band's memos.
     BandStepContext step;
     step.band = b;
     step.start = start;
     step.length = length;
-    step.frequency = state.frequencyMemo (state.logFreq, [] (float logFreq)
-                                          { return std::exp (logFreq); });
-    // The band filter, the detector, the split and the Haas filter all sit at F: one tangent.
-    step.g = state.prewarpMemo (step.frequency, [fs] (float hz)
-                                { return prewarp (hz, fs); });
-
-    // Level detector on the unprocessed input (or the sidechain), mixed to mono by placement.
-    const auto useSidechain = p.sc && chunk.sidechainLeft != nullptr;
-    const auto* sourceL = (useSidechain ? chunk.sidechainLeft : dryChunk.getReadPointer (0)) + start;
-    const auto* sourceR = (useSidechain ? chunk.sidechainRight : dryChunk.getReadPointer (1)) + start;
-
-    // As weights of L and R, so the loop below does not branch on the placement.
-    const auto weightL = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
-    const auto weightR = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
-
-    const auto detector = SvfCoefficients::of (detectorResponse (p.type, step.g, state.q));
-    const auto attack = chunk.detectorAttack[b];
-    const auto release = chunk.detectorRelease[b];
-    const auto fastRise = chunk.fastRise;
-    const auto fastFall = chunk.fastFall;
-    const auto slowRise = chunk.slowRise;
-    const auto slowFall = chunk.slowFall;
-    auto envelope = state.envelope;
-    auto fast = state.fastEnvelope;
-    auto slow = state.slowEnvelope;
-    auto d1 = state.detectorState[0];
-    auto d2 = state.detectorState[1];
-
-    for (int i = 0; i < length; ++i)
-    {
-        const auto x = sourceL[i] * weightL + sourceR[i] * weightR;
-        const auto e = std::abs (detector.tick (d1, d2, x));
-        envelope = e + (envelope - e) * (envelope < e ? attack : release);
-        fast = e + (fast - e) * (fast < e ? fastRise : fastFall);
-        slow = e + (slow - e) * (slow < e ? slowRise : slowFall);
-    }
-
-    state.detectorState[0] = d1;
-    state.detectorState[1] = d2;
-    state.envelope = envelope;
-    state.fastEnvelope = fast;
-    state.slowEnvelope = slow;
+    step.frequency = state.frequencyMemo.lastResult;
+    step.g = state.prewarpMemo.lastResult;
+    const auto envelope = state.envelope;
+    const auto fast = state.fastEnvelope;
+    const auto slow = state.slowEnvelope;
 
     // Level and transient, once per sub-block. The level in dB is worked out only where the gain
     // law or a display reads it.
