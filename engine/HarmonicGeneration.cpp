@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -97,8 +98,23 @@ void spreadOver (float* row, int factor, int i, float value) noexcept
         row[i * factor + r] = value;
 }
 
-// Holds x in [-limit, limit] exactly as std::clamp does, NaN included, in a form the vectoriser
-// turns into max and min.
+using Lanes = juce::dsp::SIMDRegister<float>;
+
+Lanes loadLanes (const float* p) noexcept
+{
+    alignas (16) float v[4];
+    std::memcpy (v, p, sizeof (v));
+    return Lanes::fromRawArray (v);
+}
+
+void storeLanes (Lanes x, float* p) noexcept
+{
+    alignas (16) float v[4];
+    x.copyToRawArray (v);
+    std::memcpy (p, v, sizeof (v));
+}
+
+// Holds x in [-limit, limit] exactly as std::clamp does, NaN included.
 inline float holdSymmetric (float x, float limit) noexcept
 {
     const auto low = x < -limit ? -limit : x;
@@ -125,8 +141,33 @@ void shapePureHarmonics (float* up, const float* envelope, const float* drive, i
     const auto* e = rows.envelope;
     const auto* scale = rows.scale;
     const auto total = numSamples * factor;
+    auto j = 0;
 
-    for (int j = 0; j < total; ++j)
+#if JUCE_USE_SIMD && defined(__SSE2__)
+    // Four samples at a time with the same operations in the same order, so every lane gives what
+    // the single-sample loop below gives. max (-1, q) and min (1, q) keep std::clamp's result.
+    {
+        const auto one = Lanes::expand (1.0f);
+        const auto minusOne = Lanes::expand (-1.0f);
+        const auto two = Lanes::expand (2.0f);
+        const auto vw2 = Lanes::expand (w2), vw3 = Lanes::expand (w3), vw4 = Lanes::expand (w4);
+        const auto vw5 = Lanes::expand (w5), vw6 = Lanes::expand (w6);
+
+        for (; j + 4 <= total; j += 4)
+        {
+            const auto q = Lanes::fromNative (_mm_div_ps (loadLanes (up + j).value, loadLanes (e + j).value));
+            const auto x = Lanes::min (one, Lanes::max (minusOne, q));
+            const auto t2 = two * x * x - one;
+            const auto t3 = two * x * t2 - x;
+            const auto t4 = two * x * t3 - t2;
+            const auto t5 = two * x * t4 - t3;
+            const auto t6 = two * x * t5 - t4;
+            storeLanes ((vw2 * t2 + vw3 * t3 + vw4 * t4 + vw5 * t5 + vw6 * t6) * loadLanes (scale + j), up + j);
+        }
+    }
+#endif
+
+    for (; j < total; ++j)
     {
         const auto x = holdSymmetric (up[j] / e[j], 1.0f);
         const auto t2 = 2.0f * x * x - 1.0f;
