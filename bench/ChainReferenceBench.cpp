@@ -284,7 +284,7 @@ double programRealTimeFactor (int program)
 void BM_FactoryProgramsAt4x (benchmark::State& state)
 {
     usePrivateHome();
-    static juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     const auto& table = getFactoryPresets();
 
     for (auto _ : state)
