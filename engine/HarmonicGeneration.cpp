@@ -114,6 +114,53 @@ void storeLanes (Lanes x, float* p) noexcept
     std::memcpy (p, v, sizeof (v));
 }
 
+#if JUCE_USE_SIMD && defined(__SSE2__)
+Lanes divideLanes (Lanes a, Lanes b) noexcept
+{
+    return Lanes::fromNative (_mm_div_ps (a.value, b.value));
+}
+
+Lanes absLanes (Lanes x) noexcept
+{
+    return x & Lanes::vMaskType::expand (0x7fffffffu);
+}
+
+// fastTanh on four values, with its operations in its order.
+Lanes fastTanhLanes (Lanes x) noexcept
+{
+    x = Lanes::min (Lanes::expand (4.95f), Lanes::max (Lanes::expand (-4.95f), x));
+    const auto x2 = x * x;
+    const auto numerator = x * (Lanes::expand (135135.0f) + x2 * (Lanes::expand (17325.0f) + x2 * (Lanes::expand (378.0f) + x2)));
+    const auto denominator = Lanes::expand (135135.0f) + x2 * (Lanes::expand (62370.0f) + x2 * (Lanes::expand (3150.0f) + Lanes::expand (28.0f) * x2));
+    return divideLanes (numerator, denominator);
+}
+
+// saturateAs on four values: each character's curve with the same operations in the same order.
+template <int character>
+Lanes saturateLanes (Lanes x) noexcept
+{
+    const auto one = Lanes::expand (1.0f);
+
+    if constexpr (character == characterTube)
+        return fastTanhLanes (x + Lanes::expand (0.35f)) - Lanes::expand (tubeRestOffset);
+    else if constexpr (character == characterTape)
+        return fastTanhLanes (Lanes::expand (0.9f) * x + divideLanes (Lanes::expand (0.04f) * x * x, one + absLanes (x)));
+    else if constexpr (character == characterAnalog)
+    {
+        const auto t = fastTanhLanes (x);
+        return t + Lanes::expand (0.12f) * t * t;
+    }
+    else if constexpr (character == characterDigital)
+        return Lanes::min (one, Lanes::max (Lanes::expand (-1.0f), x));
+    else if constexpr (character == characterEven)
+        return x + Lanes::expand (0.7f) * (Lanes::fromNative (_mm_sqrt_ps ((x * x + one).value)) - one);
+    else if constexpr (character == characterOdd)
+        return divideLanes (x, one + absLanes (x));
+    else
+        return x;
+}
+#endif
+
 // Holds x in [-limit, limit] exactly as std::clamp does, NaN included.
 inline float holdSymmetric (float x, float limit) noexcept
 {
@@ -201,8 +248,27 @@ void shapeSaturation (float* up, const float* envelope, const float* drive, int 
     const auto* g = rows.scale;
     const auto* d = rows.drive;
     const auto total = numSamples * factor;
+    auto j = 0;
 
-    for (int j = 0; j < total; ++j)
+#if JUCE_USE_SIMD && defined(__SSE2__)
+    {
+        const auto limit = Lanes::expand (1.25f);
+        const auto minusLimit = Lanes::expand (-1.25f);
+        const auto quietest = Lanes::expand (0.001f);
+
+        for (; j + 4 <= total; j += 4)
+        {
+            const auto ev = loadLanes (e + j);
+            const auto dv = loadLanes (d + j);
+            const auto x = Lanes::min (limit, Lanes::max (minusLimit, divideLanes (loadLanes (up + j), ev)));
+            const auto shaped = (saturateLanes<character> (x * dv) * loadLanes (g + j) - x) * ev;
+            // A silent sample's lanes become +0, as the single-sample loop writes them.
+            storeLanes (shaped & ~Lanes::lessThan (dv, quietest), up + j);
+        }
+    }
+#endif
+
+    for (; j < total; ++j)
     {
         const auto x = holdSymmetric (up[j] / e[j], 1.25f);
         const auto shaped = (saturateAs<character> (x * d[j]) * g[j] - x) * e[j];
