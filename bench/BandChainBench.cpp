@@ -10,8 +10,8 @@ namespace
 constexpr int blockSize = 512;
 
 // Runs stereo 512-sample blocks of noise-like input through an engine with every band on.
-// The band values stay put, so after the first block every band interpolates its filter each
-// sub-block, as it does in use.
+// The band values stay put, so once smoothing has settled only bands whose dynamics move their
+// gain redesign and glide; the others run their held coefficients.
 void runBlocks (benchmark::State& state, const EngineParams& params)
 {
     auto engine = std::make_unique<BandEngine>();

@@ -2,6 +2,7 @@
 // sub-block. The later stages of the chunk hook in through the members declared beside these.
 
 #include "engine/BandEngine.h"
+#include "engine/PlacedLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,165 @@ bool eqTypeHasGain (int type) noexcept
     return type == filterBell || type == filterLowShelf || type == filterHighShelf || type == filterTilt;
 }
 
+// One band's level detector for a sub-block: its mono source (two channels and their weights),
+// its filter, its attack and release, and the states it advances.
+struct DetectorLane
+{
+    const float* left;
+    const float* right;
+    float weightLeft;
+    float weightRight;
+    SvfCoefficients filter;
+    float attack;
+    float release;
+    float* filterState; // ic1, ic2
+    float* envelope;
+    float* fast;
+    float* slow;
+};
+
+struct EnvelopeTimes
+{
+    float fastRise, fastFall, slowRise, slowFall;
+};
+
+// Runs up to four detectors side by side, one per lane of a SIMD register. The detectors hear the
+// unprocessed input only, so the bands need not run them in turn; each lane does the arithmetic of
+// the one-band loop (source mix, section tick, |y|, the three envelopes), so the states come out
+// the same to the last bit.
+void runDetectors (const DetectorLane* lanes, int count, int length, EnvelopeTimes times) noexcept
+{
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    using Mask = Lanes::vMaskType;
+    static_assert (Lanes::SIMDNumElements == 4, "four detectors per register");
+
+    alignas (16) float values[13][4]{};
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto used = k < count;
+        const auto& c = lanes[used ? k : 0].filter;
+        values[0][k] = c.a1;
+        values[1][k] = c.a2;
+        values[2][k] = c.a3;
+        values[3][k] = c.m0;
+        values[4][k] = c.m1;
+        values[5][k] = c.m2;
+        values[6][k] = used ? lanes[k].attack : 0.0f;
+        values[7][k] = used ? lanes[k].release : 0.0f;
+        values[8][k] = used ? lanes[k].filterState[0] : 0.0f;
+        values[9][k] = used ? lanes[k].filterState[1] : 0.0f;
+        values[10][k] = used ? *lanes[k].envelope : 0.0f;
+        values[11][k] = used ? *lanes[k].fast : 0.0f;
+        values[12][k] = used ? *lanes[k].slow : 0.0f;
+    }
+
+    const auto a1 = Lanes::fromRawArray (values[0]);
+    const auto a2 = Lanes::fromRawArray (values[1]);
+    const auto a3 = Lanes::fromRawArray (values[2]);
+    const auto m0 = Lanes::fromRawArray (values[3]);
+    const auto m1 = Lanes::fromRawArray (values[4]);
+    const auto m2 = Lanes::fromRawArray (values[5]);
+    const auto attack = Lanes::fromRawArray (values[6]);
+    const auto release = Lanes::fromRawArray (values[7]);
+    auto ic1 = Lanes::fromRawArray (values[8]);
+    auto ic2 = Lanes::fromRawArray (values[9]);
+    auto envelope = Lanes::fromRawArray (values[10]);
+    auto fast = Lanes::fromRawArray (values[11]);
+    auto slow = Lanes::fromRawArray (values[12]);
+    const auto fastRise = Lanes::expand (times.fastRise);
+    const auto fastFall = Lanes::expand (times.fastFall);
+    const auto slowRise = Lanes::expand (times.slowRise);
+    const auto slowFall = Lanes::expand (times.slowFall);
+    const auto two = Lanes::expand (2.0f);
+    const auto magnitude = Mask::expand (0x7fffffffu);
+
+    // Either coefficient, chosen per lane; the other term is +0, so the sum is exact.
+    const auto select = [] (Mask rising, Lanes up, Lanes down) noexcept
+    { return (up & rising) + (down & ~rising); };
+
+    alignas (16) float sources[subBlockSize][4]{};
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& lane = lanes[k];
+
+        for (int i = 0; i < length; ++i)
+            sources[i][k] = lane.left[i] * lane.weightLeft + lane.right[i] * lane.weightRight;
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto x = Lanes::fromRawArray (sources[i]);
+        const auto v3 = x - ic2;
+        const auto bp = a1 * ic1 + a2 * v3;
+        const auto lp = ic2 + a2 * ic1 + a3 * v3;
+        ic1 = two * bp - ic1;
+        ic2 = two * lp - ic2;
+        const auto e = (m0 * x + m1 * bp + m2 * lp) & magnitude;
+        envelope = e + (envelope - e) * select (Lanes::lessThan (envelope, e), attack, release);
+        fast = e + (fast - e) * select (Lanes::lessThan (fast, e), fastRise, fastFall);
+        slow = e + (slow - e) * select (Lanes::lessThan (slow, e), slowRise, slowFall);
+    }
+
+    ic1.copyToRawArray (values[8]);
+    ic2.copyToRawArray (values[9]);
+    envelope.copyToRawArray (values[10]);
+    fast.copyToRawArray (values[11]);
+    slow.copyToRawArray (values[12]);
+
+    for (int k = 0; k < count; ++k)
+    {
+        lanes[k].filterState[0] = values[8][k];
+        lanes[k].filterState[1] = values[9][k];
+        *lanes[k].envelope = values[10][k];
+        *lanes[k].fast = values[11][k];
+        *lanes[k].slow = values[12][k];
+    }
+}
+
+// Band step 3 to 5 of a band that runs: its targets, seeding, the one-pole smoothing of its
+// values, and its frequency F and prewarp g through the band's memos.
+template <typename Chunk, typename Coefficients>
+void smoothBand (BandState& state, const BandParams& p, const EngineParams& params, const Chunk& chunk,
+                 const Coefficients& coeffs, int motionStepIndex, float pitch, double fs) noexcept
+{
+    const auto tracks = p.track != 0;
+    auto targetHz = p.freq;
+
+    if (tracks && chunk.trackingValid)
+        targetHz = std::clamp ((float)p.track * pitch, 20.0f, 20000.0f);
+
+    const auto targetLogFreq = state.logTargetMemo (holdIn (targetHz, 10.0f, (float)(0.49 * fs)), [] (float hz)
+                                                    { return std::log (hz); });
+    const auto patternValue = p.ownPattern ? p.steps[motionStepIndex] : params.steps[motionStepIndex];
+
+    if (!state.initialised)
+    {
+        state.logFreq = targetLogFreq;
+        state.gainDb = p.gain;
+        state.q = p.q;
+        state.harm = p.harm;
+        state.sustain = p.sus;
+        state.motion = patternValue;
+        state.initialised = true;
+    }
+
+    const auto a = tracks ? coeffs.trackingSmoothing : coeffs.smoothing;
+    state.logFreq += (targetLogFreq - state.logFreq) * a;
+    state.gainDb += (p.gain - state.gainDb) * a;
+    state.q += (p.q - state.q) * a;
+    state.harm += (p.harm - state.harm) * a;
+    state.sustain += (p.sus - state.sustain) * a;
+    state.motion += (patternValue - state.motion) * coeffs.motion;
+
+    const auto frequency = state.frequencyMemo (state.logFreq, [] (float logFreq)
+                                                { return std::exp (logFreq); });
+    // The band filter, the detector, the split and the Haas filter all sit at F: one tangent.
+    state.prewarpMemo (frequency, [fs] (float hz)
+                       { return prewarp (hz, fs); });
+}
+
 // Whether interpolating from one design to the other would give the same coefficients on
 // every sample (a + (b - a) t is exactly a when b equals a).
 bool sameCoefficients (const FilterDesign& a, const FilterDesign& b) noexcept
@@ -114,82 +274,6 @@ bool sameCoefficients (const FilterDesign& a, const FilterDesign& b) noexcept
     return true;
 }
 
-/** Runs one path of a band (its filter or its bells) over a sub-block, placed on the stereo
-    image: prepareSample (i) sets up sample i, path (channel, x) filters one sample. The
-    placement is resolved once, so each loop is straight per-sample work. */
-template <typename PrepareSample, typename Path>
-void runPlaced (int placement, bool stereo, float* left, float* right, int length,
-                PrepareSample&& prepareSample, Path&& path) noexcept
-{
-    if (!stereo)
-    {
-        // One channel: there is no side signal, and every other placement works on it.
-        if (placement == placeSide)
-            return;
-
-        for (int i = 0; i < length; ++i)
-        {
-            prepareSample (i);
-            left[i] = path (0, left[i]);
-        }
-
-        return;
-    }
-
-    switch (placement)
-    {
-        case placeMid:
-            for (int i = 0; i < length; ++i)
-            {
-                prepareSample (i);
-                const auto mid = (left[i] + right[i]) * 0.5f;
-                const auto side = (left[i] - right[i]) * 0.5f;
-                const auto shaped = path (0, mid);
-                left[i] = shaped + side;
-                right[i] = shaped - side;
-            }
-            break;
-
-        case placeSide:
-            for (int i = 0; i < length; ++i)
-            {
-                prepareSample (i);
-                const auto mid = (left[i] + right[i]) * 0.5f;
-                const auto shaped = path (0, (left[i] - right[i]) * 0.5f);
-                left[i] = mid + shaped;
-                right[i] = mid - shaped;
-            }
-            break;
-
-        case placeLeft:
-            for (int i = 0; i < length; ++i)
-            {
-                prepareSample (i);
-                left[i] = path (0, left[i]);
-            }
-            break;
-
-        case placeRight:
-            for (int i = 0; i < length; ++i)
-            {
-                prepareSample (i);
-                right[i] = path (1, right[i]);
-            }
-            break;
-
-        case placeStereo:
-        default:
-            for (int i = 0; i < length; ++i)
-            {
-                prepareSample (i);
-                left[i] = path (0, left[i]);
-                right[i] = path (1, right[i]);
-            }
-            break;
-    }
-}
-
-constexpr auto noPreparation = [] (int) noexcept {};
 } // namespace
 
 //==============================================================================
@@ -228,8 +312,53 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
         const auto stepIndex = std::clamp ((int)(phase / chunk.stepBeats), 0, numSteps - 1);
 
         motionState += (params.steps[stepIndex] - motionState) * coeffs.motion;
-        motionStep.store (stepIndex);
-        motionValue.store (motionState);
+
+        // As the bands' display values: the last sub-block's are the ones a reader sees.
+        if (start + length >= numSamples)
+        {
+            motionStep.store (stepIndex);
+            motionValue.store (motionState);
+        }
+
+        // Smoothing and level detection of every band that runs, before the chain: they hear only
+        // the unprocessed input, so four detectors at a time share one loop.
+        DetectorLane detectors[4];
+        auto numDetectors = 0;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            const auto& p = params.bands[b];
+
+            if (!p.on || p.byp)
+                continue;
+
+            auto& state = bands[(size_t)b];
+            smoothBand (state, p, params, chunk, coeffs, stepIndex, pitchDetector.pitch, sampleRate);
+
+            const auto useSidechain = p.sc && chunk.sidechainLeft != nullptr;
+            auto& lane = detectors[numDetectors++];
+            lane.left = (useSidechain ? chunk.sidechainLeft : dryChunk.getReadPointer (0)) + start;
+            lane.right = (useSidechain ? chunk.sidechainRight : dryChunk.getReadPointer (1)) + start;
+            // As weights of L and R, so the loop does not branch on the placement.
+            lane.weightLeft = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
+            lane.weightRight = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
+            lane.filter = SvfCoefficients::of (detectorResponse (p.type, state.prewarpMemo.lastResult, state.q));
+            lane.attack = chunk.detectorAttack[b];
+            lane.release = chunk.detectorRelease[b];
+            lane.filterState = state.detectorState;
+            lane.envelope = &state.envelope;
+            lane.fast = &state.fastEnvelope;
+            lane.slow = &state.slowEnvelope;
+
+            if (numDetectors == 4)
+            {
+                runDetectors (detectors, numDetectors, length, {chunk.fastRise, chunk.fastFall, chunk.slowRise, chunk.slowFall});
+                numDetectors = 0;
+            }
+        }
+
+        if (numDetectors > 0)
+            runDetectors (detectors, numDetectors, length, {chunk.fastRise, chunk.fastFall, chunk.slowRise, chunk.slowFall});
 
         for (int b = 0; b < numBands; ++b)
             processBandStep (chunk, params, b, start, coeffs, stepIndex);
@@ -311,10 +440,16 @@ void BandEngine::beginChunk (ChunkContext& chunk, const EngineParams& params) no
         if (!p.on || p.byp)
             continue;
 
-        chunk.detectorAttack[b] = msToCoeff (p.att, sampleRate);
-        chunk.detectorRelease[b] = msToCoeff (p.rel, sampleRate);
-        chunk.transientRise[b] = blockSmoothing (subBlockSize, p.tatk * 0.001, sampleRate);
-        chunk.transientFall[b] = blockSmoothing (subBlockSize, p.tdec * 0.001, sampleRate);
+        auto& band = bands[(size_t)b];
+        const auto fs = sampleRate;
+        chunk.detectorAttack[b] = band.attackMemo (p.att, [fs] (float ms)
+                                                   { return msToCoeff (ms, fs); });
+        chunk.detectorRelease[b] = band.releaseMemo (p.rel, [fs] (float ms)
+                                                     { return msToCoeff (ms, fs); });
+        chunk.transientRise[b] = band.transientRiseMemo (p.tatk, [fs] (float ms)
+                                                         { return blockSmoothing (subBlockSize, ms * 0.001, fs); });
+        chunk.transientFall[b] = band.transientFallMemo (p.tdec, [fs] (float ms)
+                                                         { return blockSmoothing (subBlockSize, ms * 0.001, fs); });
     }
 }
 
@@ -333,7 +468,7 @@ BandEngine::SubBlockCoefficients BandEngine::makeSubBlockCoefficients (const Chu
 
 //==============================================================================
 void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& params, int b, int start,
-                                  const SubBlockCoefficients& coeffs, int motionStepIndex) noexcept
+                                  const SubBlockCoefficients& coeffs, int) noexcept
 {
     const auto& p = params.bands[b];
     auto& state = bands[(size_t)b];
@@ -346,84 +481,40 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
         return;
     }
 
+    // Display values are read at the editor's frame rate: the values of a chunk's last sub-block
+    // are the ones a reader could see, so only that sub-block publishes them.
+    const auto publish = start + coeffs.length >= chunk.numSamples;
+
     if (p.byp)
     {
         // A bypassed band freezes; only its gain reading drops to 0.
         state.hasDesign = false;
-        bandGainDb[b].store (0.0f);
+
+        if (publish)
+            bandGainDb[b].store (0.0f);
+
         return;
     }
 
     const auto fs = sampleRate;
     const auto length = coeffs.length;
-    const auto tracks = p.track != 0;
 
-    // Parameter targets and smoothing.
-    auto targetHz = p.freq;
-
-    if (tracks && chunk.trackingValid)
-        targetHz = std::clamp ((float)p.track * pitchDetector.pitch, 20.0f, 20000.0f);
-
-    const auto targetLogFreq = std::log (holdIn (targetHz, 10.0f, (float)(0.49 * fs)));
-    const auto patternValue = p.ownPattern ? p.steps[motionStepIndex] : params.steps[motionStepIndex];
-
-    if (!state.initialised)
-    {
-        state.logFreq = targetLogFreq;
-        state.gainDb = p.gain;
-        state.q = p.q;
-        state.harm = p.harm;
-        state.sustain = p.sus;
-        state.motion = patternValue;
-        state.initialised = true;
-    }
-
-    const auto a = tracks ? coeffs.trackingSmoothing : coeffs.smoothing;
-    state.logFreq += (targetLogFreq - state.logFreq) * a;
-    state.gainDb += (p.gain - state.gainDb) * a;
-    state.q += (p.q - state.q) * a;
-    state.harm += (p.harm - state.harm) * a;
-    state.sustain += (p.sus - state.sustain) * a;
-    state.motion += (patternValue - state.motion) * coeffs.motion;
-
+    // Smoothing and the level detector ran before the chain (processChunk); F and g are what
+    // they left in the band's memos.
     BandStepContext step;
     step.band = b;
     step.start = start;
     step.length = length;
-    step.frequency = std::exp (state.logFreq);
+    step.frequency = state.frequencyMemo.lastResult;
+    step.g = state.prewarpMemo.lastResult;
+    const auto envelope = state.envelope;
+    const auto fast = state.fastEnvelope;
+    const auto slow = state.slowEnvelope;
 
-    // Level detector on the unprocessed input (or the sidechain), mixed to mono by placement.
-    const auto useSidechain = p.sc && chunk.sidechainLeft != nullptr;
-    const auto* sourceL = (useSidechain ? chunk.sidechainLeft : dryChunk.getReadPointer (0)) + start;
-    const auto* sourceR = (useSidechain ? chunk.sidechainRight : dryChunk.getReadPointer (1)) + start;
-
-    // As weights of L and R, so the loop below does not branch on the placement.
-    const auto weightL = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
-    const auto weightR = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
-
-    const auto g = prewarp (step.frequency, fs);
-    const auto detector = detectorResponse (p.type, g, state.q);
-    const auto attack = chunk.detectorAttack[b];
-    const auto release = chunk.detectorRelease[b];
-    auto envelope = state.envelope;
-    auto fast = state.fastEnvelope;
-    auto slow = state.slowEnvelope;
-
-    for (int i = 0; i < length; ++i)
-    {
-        const auto x = sourceL[i] * weightL + sourceR[i] * weightR;
-        const auto e = std::abs (SvfSection::tick (detector, state.detectorState[0], state.detectorState[1], x));
-        envelope = e + (envelope - e) * (envelope < e ? attack : release);
-        fast = e + (fast - e) * (fast < e ? chunk.fastRise : chunk.fastFall);
-        slow = e + (slow - e) * (slow < e ? chunk.slowRise : chunk.slowFall);
-    }
-
-    state.envelope = envelope;
-    state.fastEnvelope = fast;
-    state.slowEnvelope = slow;
-
-    // Level and transient, once per sub-block.
-    step.levelDb = levelToDb (envelope);
+    // Level and transient, once per sub-block. The level in dB is worked out only where the gain
+    // law or a display reads it.
+    const auto levelRead = publish || (p.kind == kindEq && p.dyn != 0.0f) || (p.kind == kindTransient && p.tmode == transientPunch);
+    step.levelDb = levelRead ? levelToDb (envelope) : 0.0f;
     const auto d = std::clamp ((levelToDb (fast) - levelToDb (slow) - 1.0f) / 6.0f, 0.0f, 1.0f);
     const auto rising = d > state.transient;
     const auto transientCoeff = length == subBlockSize
@@ -434,7 +525,6 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
 
     // Motion multiplier; the previous one is kept for the harmonic drive ramp.
     const auto m = 1.0f - (1.0f - state.motion) * p.mot;
-    bandMotion[b].store (m);
     step.previousMotion = state.lastMotionGain;
     step.motion = m;
     state.lastMotionGain = m;
@@ -499,10 +589,15 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
     }
 
     step.gainDb = gain;
-    bandGainDb[b].store (gain);
-    bandFreqHz[b].store (step.frequency);
-    bandTransient[b].store (t);
-    bandLevelDb[b].store (step.levelDb);
+
+    if (publish)
+    {
+        bandMotion[b].store (m);
+        bandGainDb[b].store (gain);
+        bandFreqHz[b].store (step.frequency);
+        bandTransient[b].store (t);
+        bandLevelDb[b].store (step.levelDb);
+    }
 
     const auto stereo = chunk.isStereo();
     const auto hasBandFilter = p.kind == kindEq || p.kind == kindTransient || (p.kind == kindWidth && stereo);
@@ -529,63 +624,114 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
 void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams& p, const BandStepContext& step,
                                     int filterType, int placement) noexcept
 {
+    using namespace lane_kernels;
+
     auto& state = bands[(size_t)step.band];
-    const auto fresh = designFilter (filterType, step.frequency, step.gainDb, state.q, p.slope, sampleRate);
+    const auto length = step.length;
     const auto continues = state.hasDesign && filterType == state.designType && p.slope == state.designSlope;
-    const auto interpolate = continues && !sameCoefficients (state.design, fresh);
-    auto* left = chunk.left + step.start;
-    auto* right = chunk.right + step.start;
-    const auto stereo = chunk.isStereo();
 
-    if (interpolate)
+    // A design is a function of its inputs alone, so inputs that are the same to the bit give the
+    // design the band already holds, with nothing to glide.
+    const auto sameInputs = continues && sameBits (step.frequency, state.designFrequency) && sameBits (step.gainDb, state.designGain) && sameBits (state.q, state.designQ);
+
+    PlacedLanes lanes (placement, chunk.isStereo(), chunk.left + step.start, chunk.right + step.start, length);
+    const auto sectionStates = [&state, &lanes] (int section) noexcept
     {
-        // The coefficients glide from the previous design so that the last sample of the
-        // sub-block uses the new one exactly.
-        const auto& previous = state.design;
-        const auto count = std::clamp (fresh.sectionCount, 0, maxFilterSections);
-        auto sections = previous.sections;
-        auto onePoleG = previous.onePoleG;
-        auto designGain = previous.outputGain;
-        const FilterRunner runner{fresh, sections, state.filterState, state.onePoleState, onePoleG, designGain};
+        return std::array<float*, 2>{state.filterState[lanes.channel (0)][section],
+                                     state.filterState[lanes.channel (lanes.count() > 1 ? 1 : 0)][section]};
+    };
+    const auto onePoleStates = [&state, &lanes]() noexcept
+    {
+        return std::array<float*, 2>{&state.onePoleState[lanes.channel (0)],
+                                     &state.onePoleState[lanes.channel (lanes.count() > 1 ? 1 : 0)]};
+    };
 
-        float ramp[subBlockSize];
+    const auto runFixed = [&] (const PreparedDesign& prepared) noexcept
+    {
+        for (int s = 0; s < prepared.sectionCount; ++s)
+            runSection (prepared.sections[(size_t)s], lanes, sectionStates (s).data());
 
-        for (int i = 0; i < step.length; ++i)
-            ramp[i] = (float)(i + 1) / (float)step.length;
+        if (prepared.hasOnePole)
+            runOnePole (&prepared.onePoleGain, 0, prepared.onePoleHighPass, lanes, onePoleStates().data());
 
-        runPlaced (
-            placement, stereo, left, right, step.length,
-            [&] (int i) noexcept
-            {
-                const auto t = ramp[i];
+        // A gain of exactly 1 leaves every sample as it is.
+        if (prepared.outputGain != 1.0f)
+            applyGain (&prepared.outputGain, 0, lanes);
+    };
 
-                for (int s = 0; s < count; ++s)
-                    sections[(size_t)s] = lerpSection (previous.sections[(size_t)s], fresh.sections[(size_t)s], t);
-
-                onePoleG = lerp (previous.onePoleG, fresh.onePoleG, t);
-                designGain = lerp (previous.outputGain, fresh.outputGain, t);
-            },
-            [&] (int channel, float x) noexcept
-            { return runner.tick (channel, x); });
+    if (sameInputs)
+    {
+        runFixed (state.prepared);
     }
     else
     {
-        // Unchanged coefficients run as they are. A new shape (or a first design) starts from
-        // silence rather than from states that belong to another filter.
-        if (!continues)
+        const auto fresh = designFilterPrewarped (filterType, step.g, step.gainDb, state.q, p.slope);
+
+        if (continues && !sameCoefficients (state.design, fresh))
         {
-            std::fill (&state.filterState[0][0][0], &state.filterState[0][0][0] + 2 * maxFilterSections * 2, 0.0f);
-            state.onePoleState[0] = 0.0f;
-            state.onePoleState[1] = 0.0f;
+            // The coefficients glide from the previous design so that the last sample of the
+            // sub-block uses the new one exactly; each sample's constants are worked out first,
+            // off the filter's own recursion.
+            const auto& previous = state.design;
+            const auto count = std::clamp (fresh.sectionCount, 0, maxFilterSections);
+            float ramp[subBlockSize];
+            SvfCoefficients sections[maxFilterSections][subBlockSize];
+            float onePoleGain[subBlockSize];
+            float gainRamp[subBlockSize];
+
+            for (int i = 0; i < length; ++i)
+                ramp[i] = (float)(i + 1) / (float)length;
+
+            for (int s = 0; s < count; ++s)
+                for (int i = 0; i < length; ++i)
+                    sections[s][i] = SvfCoefficients::of (lerpSection (previous.sections[(size_t)s], fresh.sections[(size_t)s], ramp[i]));
+
+            for (int s = 0; s < count; ++s)
+                runSection (sections[s], lanes, sectionStates (s).data());
+
+            if (fresh.hasOnePole)
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto g = lerp (previous.onePoleG, fresh.onePoleG, ramp[i]);
+                    onePoleGain[i] = g / (1.0f + g);
+                }
+
+                runOnePole (onePoleGain, 1, fresh.onePoleHighPass, lanes, onePoleStates().data());
+            }
+
+            if (previous.outputGain != 1.0f || fresh.outputGain != 1.0f)
+            {
+                for (int i = 0; i < length; ++i)
+                    gainRamp[i] = lerp (previous.outputGain, fresh.outputGain, ramp[i]);
+
+                applyGain (gainRamp, 1, lanes);
+            }
+
+            state.prepared = PreparedDesign::of (fresh);
+        }
+        else
+        {
+            // Unchanged coefficients run as they are. A new shape (or a first design) starts from
+            // silence rather than from states that belong to another filter.
+            if (!continues)
+            {
+                std::fill (&state.filterState[0][0][0], &state.filterState[0][0][0] + 2 * maxFilterSections * 2, 0.0f);
+                state.onePoleState[0] = 0.0f;
+                state.onePoleState[1] = 0.0f;
+            }
+
+            state.prepared = PreparedDesign::of (fresh);
+            runFixed (state.prepared);
         }
 
-        const FilterRunner runner{fresh, fresh.sections, state.filterState, state.onePoleState, fresh.onePoleG, fresh.outputGain};
-        runPlaced (placement, stereo, left, right, step.length, noPreparation,
-                   [&] (int channel, float x) noexcept
-                   { return runner.tick (channel, x); });
+        state.design = fresh;
+        state.designFrequency = step.frequency;
+        state.designGain = step.gainDb;
+        state.designQ = state.q;
     }
 
-    state.design = fresh;
+    lanes.finish();
     state.hasDesign = true;
     state.designType = filterType;
     state.designSlope = p.slope;
@@ -606,24 +752,26 @@ void BandEngine::processHaas (const ChunkContext& chunk, const BandParams& p, co
         state.haasRunning = true;
     }
 
-    const auto g = prewarp (step.frequency, sampleRate);
-    SvfSection filter;
+    SvfSection section;
 
     if (p.type == filterLowShelf)
-        filter = lowPassResponse (g);
+        section = lowPassResponse (step.g);
     else if (p.type == filterHighShelf)
-        filter = highPassResponse (g);
+        section = highPassResponse (step.g);
     else
-        filter = bandPassResponse (g, state.q, 0.4f);
+        section = bandPassResponse (step.g, state.q, 0.4f);
 
+    const auto filter = SvfCoefficients::of (section);
     const auto delay = std::clamp ((int)(p.haas * 0.001 * sampleRate), 1, haasLength - 2);
     const auto amount = std::clamp (step.motion, 0.0f, 1.0f);
     auto* right = chunk.right + step.start;
     auto writePos = state.haasWritePos;
+    auto s1 = state.haasFilterState[0];
+    auto s2 = state.haasFilterState[1];
 
     for (int i = 0; i < step.length; ++i)
     {
-        const auto y = SvfSection::tick (filter, state.haasFilterState[0], state.haasFilterState[1], right[i]);
+        const auto y = filter.tick (s1, s2, right[i]);
         line[writePos] = y;
 
         auto readPos = writePos - delay;
@@ -639,6 +787,8 @@ void BandEngine::processHaas (const ChunkContext& chunk, const BandParams& p, co
         right[i] += (delayed - y) * amount;
     }
 
+    state.haasFilterState[0] = s1;
+    state.haasFilterState[1] = s2;
     state.haasWritePos = writePos;
 }
 
@@ -646,33 +796,63 @@ void BandEngine::processHarmonicCutBells (const ChunkContext& chunk, const BandP
 {
     auto& state = bands[(size_t)step.band];
     auto& bank = state.bellState;
-    const auto weights = harmonicWeights (p.kind, p.hmode, p.character);
-    const auto bellQ = std::clamp (state.q * 4.0f, 2.0f, 16.0f);
-    const auto highest = 0.45 * sampleRate;
-    auto anyOn = false;
 
-    for (int h = 2; h <= 6; ++h)
+    // The five designs depend on these alone; a sub-block that repeats them keeps its bells.
+    const float inputs[4]{step.frequency, state.gainDb, step.motion, state.q};
+    const int choices[3]{p.kind, p.hmode, p.character};
+    auto same = state.bellsDesigned;
+
+    for (int i = 0; i < 4; ++i)
+        same = same && sameBits (inputs[i], state.bellInputs[i]);
+
+    for (int i = 0; i < 3; ++i)
+        same = same && choices[i] == state.bellChoices[i];
+
+    if (!same)
     {
-        const auto weight = weights[(size_t)(h - 2)];
-        const auto frequency = (float)h * step.frequency;
-        auto& bell = bank.bells[(size_t)(h - 2)];
+        const auto weights = harmonicWeights (p.kind, p.hmode, p.character);
+        const auto bellQ = std::clamp (state.q * 4.0f, 2.0f, 16.0f);
+        const auto highest = 0.45 * sampleRate;
 
-        if ((double)frequency > highest || weight < 0.01f)
+        for (int h = 2; h <= 6; ++h)
         {
-            bell.m0 = -1.0f;
-            continue;
+            const auto weight = weights[(size_t)(h - 2)];
+            const auto frequency = (float)h * step.frequency;
+            auto& bell = bank.bells[(size_t)(h - 2)];
+
+            if ((double)frequency > highest || weight < 0.01f)
+                bell.m0 = -1.0f;
+            else
+                bell = designFilter (filterBell, frequency, state.gainDb * 0.6f * weight * step.motion, bellQ, 0, sampleRate).sections[0];
+
+            state.preparedBells[h - 2] = SvfCoefficients::of (bell);
         }
 
-        bell = designFilter (filterBell, frequency, state.gainDb * 0.6f * weight * step.motion, bellQ, 0, sampleRate).sections[0];
-        anyOn = true;
+        std::copy (std::begin (inputs), std::end (inputs), std::begin (state.bellInputs));
+        std::copy (std::begin (choices), std::end (choices), std::begin (state.bellChoices));
+        state.bellsDesigned = true;
     }
+
+    auto anyOn = false;
+
+    for (const auto& bell : bank.bells)
+        anyOn = anyOn || bell.m0 >= 0.0f;
 
     if (!anyOn)
         return;
 
-    runPlaced (p.place, chunk.isStereo(), chunk.left + step.start, chunk.right + step.start, step.length, noPreparation,
-               [&] (int channel, float x) noexcept
-               { return bank.tick (channel, x); });
+    PlacedLanes lanes (p.place, chunk.isStereo(), chunk.left + step.start, chunk.right + step.start, step.length);
+
+    for (int h = 0; h < bellBankSize; ++h)
+    {
+        if (bank.bells[(size_t)h].m0 < 0.0f)
+            continue;
+
+        float* const states[2]{bank.state[lanes.channel (0)][h], bank.state[lanes.channel (lanes.count() > 1 ? 1 : 0)][h]};
+        lane_kernels::runSection (state.preparedBells[h], lanes, states);
+    }
+
+    lanes.finish();
 }
 
 void BandEngine::resetBand (int b) noexcept

@@ -66,6 +66,7 @@ void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality
 
     bandDrive.assign ((size_t)(numBands * maxChunkSize), 0.0f);
     chunkMono.assign ((size_t)maxChunkSize, 0.0f);
+    shapingRows.assign ((size_t)(3 * maxChunkSize * maxOversamplingFactor), 0.0f);
 
     const auto blockLength = (size_t)(std::max (8192, maxBlockSize) + maxChunkSize);
     blockInputMono.assign (blockLength, 0.0f);

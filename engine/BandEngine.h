@@ -66,6 +66,9 @@ public:
     juce::AudioBuffer<float> pitchFollowControl;
     std::vector<float> bandDrive;
     std::vector<float> chunkMono;
+    // Three rows of maxChunkSize x maxOversamplingFactor values that harmonic shaping spreads a
+    // chunk's per-sample envelope, scale and drive over.
+    std::vector<float> shapingRows;
 
     // Block buffers that the processor reads after process() returns.
     std::vector<float> blockInputMono;
@@ -201,6 +204,7 @@ private:
         int start = 0;             // first sample of the sub-block in the chunk
         int length = 0;            // 1..16
         float frequency = 1000.0f; // F: the smoothed (or note-following) frequency
+        float g = 0.0f;            // prewarp (F)
         float motion = 1.0f;       // m: this sub-block's motion multiplier
         float previousMotion = 1.0f;
         float gainDb = 0.0f; // G: the gain the band's kind gives

@@ -4,7 +4,39 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+
+inline bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+// The last argument and result of a costly scalar function (a logarithm, an exponential, a
+// tangent): the same argument to the bit gives the same result without calling it again.
+struct ScalarMemo
+{
+    template <typename Function>
+    float operator() (float argument, Function&& function) noexcept
+    {
+        if (!valid || !sameBits (argument, lastArgument))
+        {
+            lastArgument = argument;
+            lastResult = function (argument);
+            valid = true;
+        }
+
+        return lastResult;
+    }
+
+    float lastArgument = 0.0f;
+    float lastResult = 0.0f;
+    bool valid = false;
+};
 
 // The per-band DSP state of the engine. A reset replaces the whole record with a default one,
 // keeping only the oversampler, which is built on the message thread; so every default below
@@ -18,6 +50,12 @@ struct BandState
     int designSlope = -1;
     CascadeState filterState{};
     OnePoleState onePoleState{};
+    // What design was made from besides its type and slope, and its per-sample constants: a
+    // sub-block whose inputs are the same to the bit runs these again without designing.
+    float designFrequency = 0.0f;
+    float designGain = 0.0f;
+    float designQ = 0.0f;
+    PreparedDesign prepared;
 
     // Smoothed parameters, seeded from their targets the first time the band runs.
     float logFreq = 0.0f;
@@ -55,8 +93,19 @@ struct BandState
     float punchWeightedGain = 0.0f;
     float punchWeight = 0.0f;
 
-    // Harmonic-cut bells: their states, and the designs of the current sub-block.
+    // Harmonic-cut bells: their states, and the designs of the current sub-block with what
+    // they were made from (frequency, gain, motion, Q, kind, flavour, character).
     BellBank bellState;
+    SvfCoefficients preparedBells[bellBankSize]{};
+    float bellInputs[4]{};
+    int bellChoices[3]{};
+    bool bellsDesigned = false;
+
+    // The band's costly scalar functions of slowly changing values.
+    ScalarMemo logTargetMemo; // ln of the held target frequency
+    ScalarMemo frequencyMemo; // exp of logFreq
+    ScalarMemo prewarpMemo;   // tan (pi F / fs)
+    ScalarMemo attackMemo, releaseMemo, transientRiseMemo, transientFallMemo;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     float harmonicsLevel = 0.0f;

@@ -32,6 +32,8 @@ inline constexpr int numHarmonicWeights = 5;
 inline constexpr int numFlavours = 5;
 inline constexpr int numCharacters = 6;
 inline constexpr int fundamentalGainPoints = 64;
+// The highest oversampling factor, that of quality index 2.
+inline constexpr int maxOversamplingFactor = 8;
 // A channel's Hilbert pair: four states for each of eight all-pass sections, plus one delay.
 inline constexpr int hilbertStateSize = 33;
 

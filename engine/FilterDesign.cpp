@@ -35,10 +35,14 @@ float prewarp (float frequency, double sampleRate) noexcept
 
 FilterDesign designFilter (int type, float frequency, float gainDb, float q, int slope, double sampleRate) noexcept
 {
+    return designFilterPrewarped (type, prewarp (frequency, sampleRate), gainDb, q, slope);
+}
+
+FilterDesign designFilterPrewarped (int type, float g, float gainDb, float q, int slope) noexcept
+{
     FilterDesign design;
 
     const auto heldQ = (float)holdIn ((double)q, 0.025, 40.0);
-    const auto g = prewarp (frequency, sampleRate);
 
     if (type < 0 || type >= numFilterTypes)
         return design;
@@ -240,8 +244,11 @@ float bandGain (float gainDb, float rangeDb, float levelDb, float thresholdDb, f
 
 SvfSection regionSection (int type, float frequency, float q, float minimumQ, double sampleRate) noexcept
 {
-    const auto g = prewarp (frequency, sampleRate);
+    return regionSectionPrewarped (type, prewarp (frequency, sampleRate), q, minimumQ);
+}
 
+SvfSection regionSectionPrewarped (int type, float g, float q, float minimumQ) noexcept
+{
     switch (type)
     {
         case filterLowShelf:

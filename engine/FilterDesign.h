@@ -72,19 +72,43 @@ struct SvfSection
     float m2 = 0.0f; // low-pass weight
 
     /** Advances the two integrator states of one channel by one sample. */
-    static float tick (const SvfSection& s, float& ic1, float& ic2, float x) noexcept
+    static float tick (const SvfSection& s, float& ic1, float& ic2, float x) noexcept;
+};
+
+/** A section with the constants of its tick worked out once: the reciprocal
+    a1 = 1 / (1 + g (g + k)) and its products with g. Ticking it is the same arithmetic as
+    SvfSection::tick, so the output is the same to the last bit, without a division per sample. */
+struct SvfCoefficients
+{
+    float a1 = 1.0f;
+    float a2 = 0.0f;
+    float a3 = 0.0f;
+    float m0 = 1.0f;
+    float m1 = 0.0f;
+    float m2 = 0.0f;
+
+    static SvfCoefficients of (const SvfSection& s) noexcept
     {
         const auto a1 = 1.0f / (1.0f + s.g * (s.g + s.k));
         const auto a2 = a1 * s.g;
-        const auto a3 = a2 * s.g;
+        return {a1, a2, a2 * s.g, s.m0, s.m1, s.m2};
+    }
+
+    float tick (float& ic1, float& ic2, float x) const noexcept
+    {
         const auto v3 = x - ic2;
         const auto bp = a1 * ic1 + a2 * v3;
         const auto lp = ic2 + a2 * ic1 + a3 * v3;
         ic1 = 2.0f * bp - ic1;
         ic2 = 2.0f * lp - ic2;
-        return s.m0 * x + s.m1 * bp + s.m2 * lp;
+        return m0 * x + m1 * bp + m2 * lp;
     }
 };
+
+inline float SvfSection::tick (const SvfSection& s, float& ic1, float& ic2, float x) noexcept
+{
+    return SvfCoefficients::of (s).tick (ic1, ic2, x);
+}
 
 using SvfSections = std::array<SvfSection, maxFilterSections>;
 
@@ -141,6 +165,33 @@ struct FilterRunner
     }
 };
 
+/** A design in the form its per-sample loops use: each section's tick constants, the
+    first-order stage's gain gp / (1 + gp) and the output gain, worked out once per design. */
+struct PreparedDesign
+{
+    int sectionCount = 0;
+    std::array<SvfCoefficients, maxFilterSections> sections{};
+    bool hasOnePole = false;
+    bool onePoleHighPass = false;
+    float onePoleGain = 0.0f;
+    float outputGain = 1.0f;
+
+    static PreparedDesign of (const FilterDesign& design) noexcept
+    {
+        PreparedDesign prepared;
+        prepared.sectionCount = std::clamp (design.sectionCount, 0, maxFilterSections);
+
+        for (int i = 0; i < prepared.sectionCount; ++i)
+            prepared.sections[(size_t)i] = SvfCoefficients::of (design.sections[(size_t)i]);
+
+        prepared.hasOnePole = design.hasOnePole;
+        prepared.onePoleHighPass = design.onePoleHighPass;
+        prepared.onePoleGain = design.onePoleG / (1.0f + design.onePoleG);
+        prepared.outputGain = design.outputGain;
+        return prepared;
+    }
+};
+
 /** Up to five bells in series with their own states; a bell whose m0 is negative is off. */
 struct BellBank
 {
@@ -171,6 +222,10 @@ struct BellBank
     default (flat) design. */
 FilterDesign designFilter (int type, float frequency, float gainDb, float q, int slope, double sampleRate) noexcept;
 
+/** designFilter for a caller that already holds the frequency's prewarped cutoff
+    g = prewarp (frequency, sampleRate); the result is the same. */
+FilterDesign designFilterPrewarped (int type, float g, float gainDb, float q, int slope) noexcept;
+
 /** Magnitude of a design at a frequency (held in 1 Hz .. 0.4999 fs), in dB with a -180 dB floor. */
 float filterMagnitudeDb (const FilterDesign& design, float frequency, double sampleRate) noexcept;
 
@@ -194,6 +249,9 @@ inline constexpr float butterworthDamping = 1.4142271f;
 // band pass of the band's Q, held at minimumQ or above. Harmonic generation splits its band
 // with it and solo listening hears the band through it.
 SvfSection regionSection (int type, float frequency, float q, float minimumQ, double sampleRate) noexcept;
+
+/** regionSection for a caller that already holds g = prewarp (frequency, sampleRate). */
+SvfSection regionSectionPrewarped (int type, float g, float q, float minimumQ) noexcept;
 
 inline constexpr std::array<std::array<float, numHarmonicWeights>, numFlavours> flavourRows{{
     {0.8f, 0.3f, 0.14f, 0.06f, 0.03f}, // Warm

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -51,17 +53,126 @@ int harmonicChannelsOf (const BandParams& p, int numChannels) noexcept
     return placementOf (p) == placeStereo && numChannels >= 2 ? 2 : 1;
 }
 
-SvfSection splitSectionOf (const BandParams& p, float q, float frequency, double sampleRate) noexcept
+float splitMinimumQ (const BandParams& p) noexcept
 {
-    return regionSection (p.type, frequency, q, p.kind == kindHarmonics ? 0.7f : 0.5f, sampleRate);
+    return p.kind == kindHarmonics ? 0.7f : 0.5f;
+}
+
+// The weights of the dry left and right channels in the split's source for one used channel.
+std::pair<float, float> sourceWeightsOf (const BandParams& p, int channel) noexcept
+{
+    switch (placementOf (p))
+    {
+        case placeMid:
+            return {0.5f, 0.5f};
+
+        case placeSide:
+            return {0.5f, -0.5f};
+
+        case placeRight:
+            return {0.0f, 1.0f};
+
+        case placeStereo:
+            return channel == 0 ? std::pair<float, float> (1.0f, 0.0f) : std::pair<float, float> (0.0f, 1.0f);
+
+        default:
+            return {1.0f, 0.0f};
+    }
 }
 
 //==============================================================================
+// The shaping works on the oversampled samples in one flat loop, with the values that belong to a
+// base-rate sample (its envelope, its scale or drive) first spread over the samples it became, so
+// the loop is the same arithmetic for every sample and the compiler can run it several at a time.
+// `spread` needs room for numSamples x factor values per row.
+struct ShapingRows
+{
+    float* envelope;
+    float* scale;
+    float* drive;
+};
+
+void spreadOver (float* row, int factor, int i, float value) noexcept
+{
+    for (int r = 0; r < factor; ++r)
+        row[i * factor + r] = value;
+}
+
+using Lanes = juce::dsp::SIMDRegister<float>;
+
+Lanes loadLanes (const float* p) noexcept
+{
+    alignas (16) float v[4];
+    std::memcpy (v, p, sizeof (v));
+    return Lanes::fromRawArray (v);
+}
+
+void storeLanes (Lanes x, float* p) noexcept
+{
+    alignas (16) float v[4];
+    x.copyToRawArray (v);
+    std::memcpy (p, v, sizeof (v));
+}
+
+#if JUCE_USE_SIMD && defined(__SSE2__)
+Lanes divideLanes (Lanes a, Lanes b) noexcept
+{
+    return Lanes::fromNative (_mm_div_ps (a.value, b.value));
+}
+
+Lanes absLanes (Lanes x) noexcept
+{
+    return x & Lanes::vMaskType::expand (0x7fffffffu);
+}
+
+// fastTanh on four values, with its operations in its order.
+Lanes fastTanhLanes (Lanes x) noexcept
+{
+    x = Lanes::min (Lanes::expand (4.95f), Lanes::max (Lanes::expand (-4.95f), x));
+    const auto x2 = x * x;
+    const auto numerator = x * (Lanes::expand (135135.0f) + x2 * (Lanes::expand (17325.0f) + x2 * (Lanes::expand (378.0f) + x2)));
+    const auto denominator = Lanes::expand (135135.0f) + x2 * (Lanes::expand (62370.0f) + x2 * (Lanes::expand (3150.0f) + Lanes::expand (28.0f) * x2));
+    return divideLanes (numerator, denominator);
+}
+
+// saturateAs on four values: each character's curve with the same operations in the same order.
+template <int character>
+Lanes saturateLanes (Lanes x) noexcept
+{
+    const auto one = Lanes::expand (1.0f);
+
+    if constexpr (character == characterTube)
+        return fastTanhLanes (x + Lanes::expand (0.35f)) - Lanes::expand (tubeRestOffset);
+    else if constexpr (character == characterTape)
+        return fastTanhLanes (Lanes::expand (0.9f) * x + divideLanes (Lanes::expand (0.04f) * x * x, one + absLanes (x)));
+    else if constexpr (character == characterAnalog)
+    {
+        const auto t = fastTanhLanes (x);
+        return t + Lanes::expand (0.12f) * t * t;
+    }
+    else if constexpr (character == characterDigital)
+        return Lanes::min (one, Lanes::max (Lanes::expand (-1.0f), x));
+    else if constexpr (character == characterEven)
+        return x + Lanes::expand (0.7f) * (Lanes::fromNative (_mm_sqrt_ps ((x * x + one).value)) - one);
+    else if constexpr (character == characterOdd)
+        return divideLanes (x, one + absLanes (x));
+    else
+        return x;
+}
+#endif
+
+// Holds x in [-limit, limit] exactly as std::clamp does, NaN included.
+inline float holdSymmetric (float x, float limit) noexcept
+{
+    const auto low = x < -limit ? -limit : x;
+    return limit < low ? limit : low;
+}
+
 // Shapes one channel of the oversampled split into Chebyshev harmonics H2..H6 of its own
 // envelope-normalised phase, so the level follows the envelope and the drive. The amount
 // glides from the previous chunk's to this one's across the chunk.
 void shapePureHarmonics (float* up, const float* envelope, const float* drive, int numSamples, int factor,
-                         float fromAmount, float toAmount, const float (&w)[numHarmonicWeights]) noexcept
+                         float fromAmount, float toAmount, const float (&w)[numHarmonicWeights], const ShapingRows& rows) noexcept
 {
     const auto amountStep = (toAmount - fromAmount) / (float)numSamples;
 
@@ -69,81 +180,168 @@ void shapePureHarmonics (float* up, const float* envelope, const float* drive, i
     {
         const auto e = std::max (envelope[i], envelopeFloor);
         const auto amount = fromAmount + amountStep * (float)(i + 1);
-        const auto scale = 0.9f * amount * e * drive[i];
-        auto* u = up + i * factor;
+        spreadOver (rows.envelope, factor, i, e);
+        spreadOver (rows.scale, factor, i, 0.9f * amount * e * drive[i]);
+    }
 
-        for (int r = 0; r < factor; ++r)
+    const auto w2 = w[0], w3 = w[1], w4 = w[2], w5 = w[3], w6 = w[4];
+    const auto* e = rows.envelope;
+    const auto* scale = rows.scale;
+    const auto total = numSamples * factor;
+    auto j = 0;
+
+#if JUCE_USE_SIMD && defined(__SSE2__)
+    // Four samples at a time with the same operations in the same order, so every lane gives what
+    // the single-sample loop below gives. max (-1, q) and min (1, q) keep std::clamp's result.
+    {
+        const auto one = Lanes::expand (1.0f);
+        const auto minusOne = Lanes::expand (-1.0f);
+        const auto two = Lanes::expand (2.0f);
+        const auto vw2 = Lanes::expand (w2), vw3 = Lanes::expand (w3), vw4 = Lanes::expand (w4);
+        const auto vw5 = Lanes::expand (w5), vw6 = Lanes::expand (w6);
+
+        for (; j + 4 <= total; j += 4)
         {
-            const auto x = std::clamp (u[r] / e, -1.0f, 1.0f);
-            const auto t2 = 2.0f * x * x - 1.0f;
-            const auto t3 = 2.0f * x * t2 - x;
-            const auto t4 = 2.0f * x * t3 - t2;
-            const auto t5 = 2.0f * x * t4 - t3;
-            const auto t6 = 2.0f * x * t5 - t4;
-            u[r] = (w[0] * t2 + w[1] * t3 + w[2] * t4 + w[3] * t5 + w[4] * t6) * scale;
+            const auto q = Lanes::fromNative (_mm_div_ps (loadLanes (up + j).value, loadLanes (e + j).value));
+            const auto x = Lanes::min (one, Lanes::max (minusOne, q));
+            const auto t2 = two * x * x - one;
+            const auto t3 = two * x * t2 - x;
+            const auto t4 = two * x * t3 - t2;
+            const auto t5 = two * x * t4 - t3;
+            const auto t6 = two * x * t5 - t4;
+            storeLanes ((vw2 * t2 + vw3 * t3 + vw4 * t4 + vw5 * t5 + vw6 * t6) * loadLanes (scale + j), up + j);
         }
+    }
+#endif
+
+    for (; j < total; ++j)
+    {
+        const auto x = holdSymmetric (up[j] / e[j], 1.0f);
+        const auto t2 = 2.0f * x * x - 1.0f;
+        const auto t3 = 2.0f * x * t2 - x;
+        const auto t4 = 2.0f * x * t3 - t2;
+        const auto t5 = 2.0f * x * t4 - t3;
+        const auto t6 = 2.0f * x * t5 - t4;
+        up[j] = (w2 * t2 + w3 * t3 + w4 * t4 + w5 * t5 + w6 * t6) * scale[j];
     }
 }
 
 // Shapes one channel through a saturation character and takes away the input scaled to the
 // character's own fundamental, which leaves only the distortion products. The drive the amount
-// allows glides from the previous chunk's to this one's across the chunk.
+// allows glides from the previous chunk's to this one's across the chunk; a drive below 0.001
+// gives silence.
 template <int character>
 void shapeSaturation (float* up, const float* envelope, const float* drive, int numSamples, int factor,
-                      float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table) noexcept
+                      float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows) noexcept
 {
     const auto maxDriveStep = (toMaxDrive - fromMaxDrive) / (float)numSamples;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto* u = up + i * factor;
         const auto d = (fromMaxDrive + maxDriveStep * (float)(i + 1)) * drive[i];
+        spreadOver (rows.drive, factor, i, d);
+        spreadOver (rows.scale, factor, i, d < 0.001f ? 0.0f : 1.0f / fundamentalGain (table, character, d));
+        spreadOver (rows.envelope, factor, i, std::max (envelope[i], envelopeFloor));
+    }
 
-        if (d < 0.001f)
+    const auto* e = rows.envelope;
+    const auto* g = rows.scale;
+    const auto* d = rows.drive;
+    const auto total = numSamples * factor;
+    auto j = 0;
+
+#if JUCE_USE_SIMD && defined(__SSE2__)
+    {
+        const auto limit = Lanes::expand (1.25f);
+        const auto minusLimit = Lanes::expand (-1.25f);
+        const auto quietest = Lanes::expand (0.001f);
+
+        for (; j + 4 <= total; j += 4)
         {
-            std::fill (u, u + factor, 0.0f);
-            continue;
+            const auto ev = loadLanes (e + j);
+            const auto dv = loadLanes (d + j);
+            const auto x = Lanes::min (limit, Lanes::max (minusLimit, divideLanes (loadLanes (up + j), ev)));
+            const auto shaped = (saturateLanes<character> (x * dv) * loadLanes (g + j) - x) * ev;
+            // A silent sample's lanes become +0, as the single-sample loop writes them.
+            storeLanes (shaped & ~Lanes::lessThan (dv, quietest), up + j);
         }
+    }
+#endif
 
-        const auto g = 1.0f / fundamentalGain (table, character, d);
-        const auto e = std::max (envelope[i], envelopeFloor);
-
-        for (int r = 0; r < factor; ++r)
-        {
-            const auto x = std::clamp (u[r] / e, -1.25f, 1.25f);
-            u[r] = (saturateAs<character> (x * d) * g - x) * e;
-        }
+    for (; j < total; ++j)
+    {
+        const auto x = holdSymmetric (up[j] / e[j], 1.25f);
+        const auto shaped = (saturateAs<character> (x * d[j]) * g[j] - x) * e[j];
+        up[j] = d[j] < 0.001f ? 0.0f : shaped;
     }
 }
 
 void shapeSaturationAs (int character, float* up, const float* envelope, const float* drive, int numSamples,
-                        int factor, float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table) noexcept
+                        int factor, float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows) noexcept
 {
     switch (character)
     {
         case characterTube:
-            shapeSaturation<characterTube> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
+            shapeSaturation<characterTube> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
             break;
         case characterTape:
-            shapeSaturation<characterTape> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
+            shapeSaturation<characterTape> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
             break;
         case characterAnalog:
-            shapeSaturation<characterAnalog> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
+            shapeSaturation<characterAnalog> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
             break;
         case characterDigital:
-            shapeSaturation<characterDigital> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
+            shapeSaturation<characterDigital> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
             break;
         case characterEven:
-            shapeSaturation<characterEven> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
+            shapeSaturation<characterEven> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
             break;
         case characterOdd:
-            shapeSaturation<characterOdd> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
+            shapeSaturation<characterOdd> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
             break;
         default:
-            shapeSaturation<-1> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table);
+            shapeSaturation<-1> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
             break;
     }
 }
+// The post filters of the used channels over the chunk: the high-pass, then the one-pole
+// low-pass when there is one.
+template <int channels>
+void postFilter (float* const (&h)[2], BandState& band, SvfCoefficients highPass, bool hasLowPass, float lowPassStep, int numSamples) noexcept
+{
+    float s1[2], s2[2], lowPass[2];
+
+    for (int c = 0; c < channels; ++c)
+    {
+        s1[c] = band.postHighPassState[c][0];
+        s2[c] = band.postHighPassState[c][1];
+        lowPass[c] = band.postLowPassState[c];
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            auto y = highPass.tick (s1[c], s2[c], h[c][i]);
+
+            if (hasLowPass)
+            {
+                lowPass[c] += (y - lowPass[c]) * lowPassStep;
+                y = lowPass[c];
+            }
+
+            h[c][i] = y;
+        }
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        band.postHighPassState[c][0] = s1[c];
+        band.postHighPassState[c][1] = s2[c];
+        band.postLowPassState[c] = lowPass[c];
+    }
+}
+
 // Band b's rows of the split, envelope and drive buffers.
 struct HarmonicBuffers
 {
@@ -209,64 +407,69 @@ void BandEngine::processHarmonicSplit (ChunkContext& chunk, const EngineParams& 
         drive[start + i] = from + (to - from) * (float)(i + 1) / (float)length;
 
     const auto usedChannels = harmonicChannelsOf (p, chunk.numChannels);
-    const auto split = splitSectionOf (p, band.q, step.frequency, sampleRate);
+    const auto split = SvfCoefficients::of (regionSectionPrewarped (p.type, step.g, band.q, splitMinimumQ (p)));
     const auto* dryLeft = dryChunk.getReadPointer (0, start);
     const auto* dryRight = dryChunk.getReadPointer (1, start);
 
+    // The split filter, both used channels in one loop; the source of each is a weighted sum of
+    // the dry channels by placement.
+    float filtered[2][subBlockSize];
+    float weights[2][2];
+
+    for (int c = 0; c < usedChannels; ++c)
+    {
+        const auto w = sourceWeightsOf (p, c);
+        weights[c][0] = w.first;
+        weights[c][1] = w.second;
+    }
+
+    if (usedChannels == 2)
+    {
+        auto l1 = band.splitState[0][0], l2 = band.splitState[0][1];
+        auto r1 = band.splitState[1][0], r2 = band.splitState[1][1];
+
+        for (int i = 0; i < length; ++i)
+        {
+            filtered[0][i] = split.tick (l1, l2, weights[0][0] * dryLeft[i] + weights[0][1] * dryRight[i]);
+            filtered[1][i] = split.tick (r1, r2, weights[1][0] * dryLeft[i] + weights[1][1] * dryRight[i]);
+        }
+
+        band.splitState[0][0] = l1;
+        band.splitState[0][1] = l2;
+        band.splitState[1][0] = r1;
+        band.splitState[1][1] = r2;
+    }
+    else
+    {
+        auto s1 = band.splitState[0][0], s2 = band.splitState[0][1];
+
+        for (int i = 0; i < length; ++i)
+            filtered[0][i] = split.tick (s1, s2, weights[0][0] * dryLeft[i] + weights[0][1] * dryRight[i]);
+
+        band.splitState[0][0] = s1;
+        band.splitState[0][1] = s2;
+    }
+
+    float quadrature[2][subBlockSize];
+    float* const hilbertStates[2]{band.hilbertState[0], band.hilbertState[1]};
+    const float* const inputs[2]{filtered[0], filtered[1]};
+    float* const re[2]{bandSplit.getWritePointer (2 * b, start), bandSplit.getWritePointer (2 * b + 1, start)};
+    float* const im[2]{quadrature[0], quadrature[1]};
+    hilbert::runChannels (hilbertStates, usedChannels, inputs, re, im, length);
+
     for (int c = 0; c < 2; ++c)
     {
-        auto* re = bandSplit.getWritePointer (2 * b + c, start);
         auto* envelope = bandEnvelope.getWritePointer (2 * b + c, start);
 
         if (c >= usedChannels)
         {
-            juce::FloatVectorOperations::clear (re, length);
+            juce::FloatVectorOperations::clear (re[c], length);
             juce::FloatVectorOperations::fill (envelope, 1.0f, length);
             continue;
         }
 
-        // The source is a weighted sum of the dry channels by placement.
-        auto leftWeight = 1.0f;
-        auto rightWeight = 0.0f;
-
-        switch (placementOf (p))
-        {
-            case placeMid:
-                leftWeight = 0.5f;
-                rightWeight = 0.5f;
-                break;
-
-            case placeSide:
-                leftWeight = 0.5f;
-                rightWeight = -0.5f;
-                break;
-
-            case placeRight:
-                leftWeight = 0.0f;
-                rightWeight = 1.0f;
-                break;
-
-            case placeStereo:
-                leftWeight = c == 0 ? 1.0f : 0.0f;
-                rightWeight = c == 0 ? 0.0f : 1.0f;
-                break;
-
-            default:
-                break;
-        }
-
-        auto& s1 = band.splitState[c][0];
-        auto& s2 = band.splitState[c][1];
-        auto* hilbertStates = band.hilbertState[c];
-
         for (int i = 0; i < length; ++i)
-        {
-            const auto source = leftWeight * dryLeft[i] + rightWeight * dryRight[i];
-            const auto y = SvfSection::tick (split, s1, s2, source);
-            const auto analytic = hilbert::tick (hilbertStates, y);
-            re[i] = analytic.re;
-            envelope[i] = std::sqrt (analytic.re * analytic.re + analytic.im * analytic.im) + envelopeFloor;
-        }
+            envelope[i] = std::sqrt (re[c][i] * re[c][i] + im[c][i] * im[c][i]) + envelopeFloor;
     }
 }
 
@@ -302,8 +505,11 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         const auto toAmount = band.harmonicAmount;
         band.generatedAmount = toAmount;
         band.generatedKind = p.kind;
-        const auto f = std::exp (band.logFreq);
+        const auto f = band.frequencyMemo (band.logFreq, [] (float logFreq)
+                                           { return std::exp (logFreq); });
         const auto* drive = bandDrive.data() + b * maxChunkSize;
+        const auto rowLength = (size_t)maxChunkSize * (size_t)maxOversamplingFactor;
+        const ShapingRows rows{shapingRows.data(), shapingRows.data() + rowLength, shapingRows.data() + 2 * rowLength};
 
         auto split = juce::dsp::AudioBlock<float> (bandSplit).getSubsetChannelBlock ((size_t)(2 * b), 2).getSubBlock (0, (size_t)numSamples);
         auto up = band.oversampler->processSamplesUp (split);
@@ -320,7 +526,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
 
             for (int c = 0; c < usedChannels; ++c)
                 shapePureHarmonics (up.getChannelPointer ((size_t)c), bandEnvelope.getReadPointer (2 * b + c), drive,
-                                    numSamples, factor, fromAmount, toAmount, weights);
+                                    numSamples, factor, fromAmount, toAmount, weights, rows);
         }
         else
         {
@@ -329,7 +535,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
 
             for (int c = 0; c < usedChannels; ++c)
                 shapeSaturationAs (p.character, up.getChannelPointer ((size_t)c), bandEnvelope.getReadPointer (2 * b + c),
-                                   drive, numSamples, factor, maxDriveOf (fromAmount), maxDriveOf (toAmount), fundamentalGainTable);
+                                   drive, numSamples, factor, maxDriveOf (fromAmount), maxDriveOf (toAmount), fundamentalGainTable, rows);
         }
 
         band.oversampler->processSamplesDown (split);
@@ -338,7 +544,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         // tames the top of pure harmonics and of the Tape character.
         const auto lowRegion = p.type == filterLowShelf || p.type == filterLowCut;
         const auto highPassHz = lowRegion ? 25.0f : f * (p.kind == kindHarmonics ? 1.41f : 0.5f);
-        const SvfSection highPass{prewarp (highPassHz, fs), butterworthDamping, 1.0f, -butterworthDamping, -1.0f};
+        const auto highPass = SvfCoefficients::of ({prewarp (highPassHz, fs), butterworthDamping, 1.0f, -butterworthDamping, -1.0f});
 
         auto lowPassHz = 0.0f;
 
@@ -350,29 +556,19 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         const auto hasLowPass = lowPassHz > 0.0f;
         const auto lowPassStep = hasLowPass ? (float)(1.0 - std::exp (-2.0 * pi * (double)lowPassHz / fs)) : 1.0f;
 
+        // Both used channels in one loop, so their filters run side by side.
+        float* const post[2]{bandSplit.getWritePointer (2 * b), bandSplit.getWritePointer (2 * b + 1)};
+
+        if (usedChannels == 2)
+            postFilter<2> (post, band, highPass, hasLowPass, lowPassStep, numSamples);
+        else
+            postFilter<1> (post, band, highPass, hasLowPass, lowPassStep, numSamples);
+
         auto sumOfSquares = 0.0;
 
         for (int c = 0; c < usedChannels; ++c)
-        {
-            auto* h = bandSplit.getWritePointer (2 * b + c);
-            auto& s1 = band.postHighPassState[c][0];
-            auto& s2 = band.postHighPassState[c][1];
-            auto& lowPass = band.postLowPassState[c];
-
             for (int i = 0; i < numSamples; ++i)
-            {
-                auto y = SvfSection::tick (highPass, s1, s2, h[i]);
-
-                if (hasLowPass)
-                {
-                    lowPass += (y - lowPass) * lowPassStep;
-                    y = lowPass;
-                }
-
-                h[i] = y;
-                sumOfSquares += (double)(y * y);
-            }
-        }
+                sumOfSquares += (double)(post[c][i] * post[c][i]);
 
         if (soloBand < 0 || soloBand == b)
         {

@@ -19,15 +19,18 @@ enum SaturationCharacter
 
 using FundamentalGainTable = float[numCharacters][fundamentalGainPoints];
 
+// The exact tanh (0.35), so the Tube curve sits a hair off zero at rest (fastTanh is not exact
+// there). Initialised with the program rather than on first use, so the shaping loops that read it
+// carry no guard.
+inline const float tubeRestOffset = (float)std::tanh (0.35);
+
 /** One character's curve, chosen at compile time so that the shaping loops carry no switch. */
 template <int character>
 inline float saturateAs (float x) noexcept
 {
     if constexpr (character == characterTube)
     {
-        // The exact tanh, so the curve sits a hair off zero at rest (fastTanh is not exact there).
-        static const float restOffset = (float)std::tanh (0.35);
-        return fastTanh (x + 0.35f) - restOffset;
+        return fastTanh (x + 0.35f) - tubeRestOffset;
     }
     else if constexpr (character == characterTape)
     {
