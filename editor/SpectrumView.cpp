@@ -22,6 +22,7 @@ namespace
     const juce::Colour resonanceColour (0xffa58cff);
     const juce::Colour liftColour (0xff93dc6c);
     const juce::Colour brightText (palette::brightText);
+    const juce::Colour inputFillColour = juce::Colour (0xff3c4b60).withAlpha (0.55f);
 } // namespace
 
 bool SpectrumView::isCutType (int type)
@@ -80,8 +81,10 @@ float SpectrumView::xToFrequency (float x) const
 
 float SpectrumView::displayRange() const
 {
+    // Read for every point of every curve: a prepared name spares a string-pool lookup each time.
+    static const juce::Identifier rangeProperty ("anaRange");
     static constexpr float ranges[] = {6.0f, 12.0f, 18.0f, 30.0f};
-    return ranges[juce::jlimit (0, 3, (int)stateProperty ("anaRange", 1))];
+    return ranges[juce::jlimit (0, 3, (int)stateProperty (rangeProperty, 1))];
 }
 
 float SpectrumView::gainToY (float db) const
@@ -456,8 +459,7 @@ void SpectrumView::drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& cu
 {
     if (!fill.isTransparent())
     {
-        g.setGradientFill (juce::ColourGradient (fill, 0.0f, plotArea.getY() + plotArea.getHeight() / 4.0f,
-                                                 fill.withAlpha (0.0f), 0.0f, plotArea.getBottom(), false));
+        setAnalyserFill (g, fill);
         g.fillPath (analyserPath (curve, true));
     }
 
@@ -467,6 +469,12 @@ void SpectrumView::drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& cu
         g.strokePath (analyserPath (curve, false),
                       juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
+}
+
+void SpectrumView::setAnalyserFill (juce::Graphics& g, juce::Colour fill) const
+{
+    g.setGradientFill (juce::ColourGradient (fill, 0.0f, plotArea.getY() + plotArea.getHeight() / 4.0f,
+                                             fill.withAlpha (0.0f), 0.0f, plotArea.getBottom(), false));
 }
 
 juce::Path SpectrumView::responsePath (const std::vector<float>& values, bool closed) const
@@ -531,17 +539,24 @@ std::vector<float> SpectrumView::resonanceValues() const
 //==============================================================================
 void SpectrumView::paint (juce::Graphics& g)
 {
-    const auto modeColour = kindColour (mode);
+    const auto backdropKey = (juce::int64)mode * 4 + juce::jlimit (0, 3, (int)stateProperty ("anaRange", 1));
+    backdrop.draw (g, getLocalBounds(), backdropKey, true, [this] (juce::Graphics& layer)
+                   { paintBackdrop (layer); });
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0d1118), 0.0f, 0.0f,
-                                             juce::Colour (0xff080a0e), 0.0f, (float)getHeight(), false));
-    g.fillAll();
-
-    g.setGradientFill (juce::ColourGradient (modeColour.withAlpha (0.05f), plotArea.getCentreX(), plotArea.getBottom(),
-                                             juce::Colours::transparentBlack, plotArea.getCentreX(), plotArea.getY(), true));
-    g.fillRect (plotArea);
-
-    paintGrid (g);
+    if (numPoints > 0 && inputCurve.valid && !inputFillBackdrop.enabled)
+    {
+        drawAnalyserCurve (g, inputCurve, juce::Colours::transparentBlack, inputFillColour, 0.0f);
+    }
+    else if (numPoints > 0 && inputCurve.valid)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (analyserPath (inputCurve, true));
+        inputFillBackdrop.draw (g, getLocalBounds(), backdropKey, true, [this] (juce::Graphics& layer)
+                                {
+                                    paintBackdrop (layer);
+                                    setAnalyserFill (layer, inputFillColour);
+                                    layer.fillAll(); });
+    }
 
     if (numPoints == 0)
     {
@@ -582,6 +597,19 @@ void SpectrumView::paint (juce::Graphics& g)
     paintMarquee (g);
     paintEmptyPageHints (g);
     paintBorder (g);
+}
+
+void SpectrumView::paintBackdrop (juce::Graphics& g) const
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0d1118), 0.0f, 0.0f,
+                                             juce::Colour (0xff080a0e), 0.0f, (float)getHeight(), false));
+    g.fillAll();
+
+    g.setGradientFill (juce::ColourGradient (kindColour (mode).withAlpha (0.05f), plotArea.getCentreX(), plotArea.getBottom(),
+                                             juce::Colours::transparentBlack, plotArea.getCentreX(), plotArea.getY(), true));
+    g.fillRect (plotArea);
+
+    paintGrid (g);
 }
 
 void SpectrumView::paintGrid (juce::Graphics& g) const
@@ -638,8 +666,7 @@ void SpectrumView::paintAnalyser (juce::Graphics& g) const
 {
     const auto none = juce::Colours::transparentBlack;
 
-    if (inputCurve.valid)
-        drawAnalyserCurve (g, inputCurve, none, juce::Colour (0xff3c4b60).withAlpha (0.55f), 0.0f);
+    // The input curve's fill came with the backdrop.
 
     if (sidechainCurve.valid)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/LayerCache.h"
 #include "editor/MotionEditor.h"
 #include "editor/NodePanel.h"
 #include "engine/EngineConstants.h"
@@ -152,6 +153,14 @@ public:
     float dragStartValues[3 * numBands]{};
     std::vector<float> harmonicCutCurves[2];
 
+    // The background, glow and both grids with their labels: they move only with the size,
+    // the page's colour and the range, so frames draw them from an image.
+    LayerCache backdrop;
+
+    // The backdrop with the input spectrum's fill laid over all of it: the input curve shows
+    // its share through the curve's outline instead of blending the fill anew each frame.
+    LayerCache inputFillBackdrop;
+
 private:
     static bool isCutType (int type);
     void beginTransaction (const juce::String& name);
@@ -171,6 +180,8 @@ private:
     float bandFrequency (int band, bool live) const;
     std::vector<float> resonanceValues() const;
 
+    void paintBackdrop (juce::Graphics& g) const;
+    void setAnalyserFill (juce::Graphics& g, juce::Colour fill) const;
     void paintGrid (juce::Graphics& g) const;
     void paintAnalyser (juce::Graphics& g) const;
     void paintOtherKindSum (juce::Graphics& g);
