@@ -6,6 +6,7 @@
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ui
 {
@@ -336,7 +337,156 @@ void SpectrumView::tick (double dtSeconds)
         frozenCurve.valid = false;
     }
 
-    repaint();
+    repaintWhatMoved();
+}
+
+juce::uint64 SpectrumView::frameSignature() const
+{
+    // Everything the picture is drawn from besides the analyser and resonance curves: every
+    // parameter, the engine's display values, the view's own state.
+    juce::uint64 hash = 14695981039346656037ull;
+
+    const auto add = [&hash] (const auto value)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (&value);
+
+        for (size_t i = 0; i < sizeof (value); ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+
+    for (const auto* parameter : processor.getParameters())
+        add (parameter->getValue());
+
+    const auto& engine = processor.engine;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        add (engine.bandGainDb[b].load());
+        add (engine.bandFreqHz[b].load());
+        add (engine.bandMotion[b].load());
+        add (engine.bandHarmonicsLevel[b].load());
+    }
+
+    add (engine.pitchHz.load());
+    add (engine.pitchConfidence.load());
+    add (engine.resonanceSuppressor.fftSize);
+    add (processor.soloBand.load());
+    add (processor.sampleRate);
+    add (displayRange());
+
+    for (const auto value : {mode, cardBand, hoverNode, hoverCardBand, dragBand, dragMode, numPoints, getWidth(), getHeight()})
+        add (value);
+
+    for (const auto band : selection)
+        add (band);
+
+    for (const auto value : {marquee.getX(), marquee.getY(), marquee.getWidth(), marquee.getHeight()})
+        add (value);
+
+    for (const auto flag : {freeze, inputCurve.valid, outputCurve.valid, sidechainCurve.valid, layerCurve.valid, frozenCurve.valid})
+        add (flag);
+
+    return hash;
+}
+
+bool SpectrumView::resonanceDrawn() const
+{
+    return mode == 7 || param ("resoOn") > 0.5f;
+}
+
+void SpectrumView::repaintWhatMoved()
+{
+    const auto signature = frameSignature();
+    const AnalyserCurve* const moving[] = {&inputCurve, &outputCurve, &layerCurve};
+    const auto resonance = resonanceDrawn() ? resonanceValues() : std::vector<float>();
+    const auto resonanceVisible = std::any_of (resonance.begin(), resonance.end(), [] (float v)
+                                               { return std::abs (v) > 0.05f; });
+
+    auto whole = signature != shownSignature || numPoints < 2 || sidechainCurve.valid || resonanceVisible != shownResonanceVisible || resonance.size() != shownResonance.size();
+
+    for (int k = 0; k < 3; ++k)
+        if (moving[k]->valid && shownCurves[k].size() != moving[k]->display.size())
+            whole = true;
+
+    if (whole)
+    {
+        repaint();
+    }
+    else
+    {
+        // Pixels below both the old and the new curve look the same in both frames (the fills'
+        // gradients hang on fixed heights), so each strip repaints only between the two, with
+        // room for the strokes, and not at all where nothing moved.
+        constexpr int pointsPerStrip = 64;
+        constexpr float margin = 6.0f;
+        const auto step = plotArea.getWidth() / (float)(numPoints - 1);
+        const auto analyserY = [this] (float db)
+        { return juce::jlimit (plotArea.getY(), plotArea.getBottom() + 2.0f, analyserDbToY (db)); };
+        const auto resonanceY = [this] (float db)
+        { return juce::jlimit (plotArea.getY(), plotArea.getBottom(), gainToY (db)); };
+
+        juce::Rectangle<float> changed;
+
+        for (int first = 0; first < numPoints - 1; first += pointsPerStrip)
+        {
+            const auto from = std::max (0, first - 1);
+            const auto to = std::min (numPoints - 1, first + pointsPerStrip + 1);
+            auto top = std::numeric_limits<float>::max();
+            auto bottom = std::numeric_limits<float>::lowest();
+            auto moved = false;
+
+            const auto span = [&] (const std::vector<float>& before, const std::vector<float>& now, auto toY)
+            {
+                for (int i = from; i <= to; ++i)
+                {
+                    const auto a = before[(size_t)i];
+                    const auto b = now[(size_t)i];
+
+                    if (a == b)
+                        continue;
+
+                    moved = true;
+
+                    for (const auto y : {toY (a), toY (b)})
+                    {
+                        top = std::min (top, y);
+                        bottom = std::max (bottom, y);
+                    }
+                }
+            };
+
+            for (int k = 0; k < 3; ++k)
+                if (moving[k]->valid)
+                    span (shownCurves[k], moving[k]->display, analyserY);
+
+            if (!resonance.empty())
+                span (shownResonance, resonance, resonanceY);
+
+            if (moved)
+            {
+                const juce::Rectangle<float> strip (plotArea.getX() + (float)from * step - margin, top - margin,
+                                                    (float)(to - from) * step + 2.0f * margin, bottom - top + 2.0f * margin);
+                changed = changed.isEmpty() ? strip : changed.getUnion (strip);
+            }
+        }
+
+        // One rectangle: JUCE clips every drawing operation to a list of them at a cost that
+        // outweighs the pixels saved.
+        if (!changed.isEmpty())
+            repaint (changed.getSmallestIntegerContainer());
+    }
+
+    shownSignature = signature;
+    shownResonance = resonance;
+    shownResonanceVisible = resonanceVisible;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        if (moving[k]->valid)
+            shownCurves[k] = moving[k]->display;
+        else
+            shownCurves[k].clear();
+    }
 }
 
 void SpectrumView::analyse (const AnalyserFifo& ring, AnalyserCurve& curve, double dt)

@@ -161,6 +161,13 @@ public:
     // its share through the curve's outline instead of blending the fill anew each frame.
     LayerCache inputFillBackdrop;
 
+    // What the last frame showed: while nothing but the analyser and resonance curves moves, a
+    // frame repaints only the strips those curves passed through.
+    juce::uint64 shownSignature = 0;
+    std::vector<float> shownCurves[3]; // input, output, layer: the display values drawn
+    std::vector<float> shownResonance;
+    bool shownResonanceVisible = false;
+
 private:
     static bool isCutType (int type);
     void beginTransaction (const juce::String& name);
@@ -174,6 +181,9 @@ private:
     void dragSelectedNodes (const juce::MouseEvent& e);
 
     void analyse (const AnalyserFifo& ring, AnalyserCurve& curve, double dt);
+    juce::uint64 frameSignature() const;
+    bool resonanceDrawn() const;
+    void repaintWhatMoved();
     float param (int band, const char* suffix) const;
     float param (const char* id) const;
     juce::var stateProperty (const juce::Identifier& name, const juce::var& fallback) const;

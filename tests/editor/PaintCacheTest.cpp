@@ -196,6 +196,61 @@ TEST_F (BusyEditor, CachedPagesLookLikeDirectlyPaintedOnes)
     }
 }
 
+// While only the analyser and resonance curves move, a frame repaints only where they passed;
+// painting just those parts frame after frame must leave the same picture as painting it whole.
+// Other changes (a band's gain, the engine's live gain) repaint the whole display.
+TEST_F (BusyEditor, FramesPaintedInPartsAddUpToWholeFrames)
+{
+    editor->setVisible (true);
+    auto& recorder = RepaintRecorder::attachTo (*editor);
+
+    for (const auto width : {1180, 2360})
+    {
+        editor->setSize (width, width * SylvaretEditor::designHeight / SylvaretEditor::designWidth);
+        view.setTab (0);
+        juce::Image shown (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        recorder.invalidateAll();
+        recorder.paintRequested (shown);
+        auto partial = false;
+
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            pushNoise (processor.preFifo, 0.3f, 800, 100 + frame);
+            pushNoise (processor.postFifo, 0.1f + 0.01f * (float)(frame % 9), 800, 200 + frame);
+
+            for (int k = 0; k < numResonanceBands; ++k)
+            {
+                const auto x = (float)k / (float)numResonanceBands;
+                const auto centre = 0.5f + 0.1f * std::sin (0.3f * (float)frame);
+                processor.engine.resonanceCut[k] = 4.0f * std::exp (-std::pow ((x - centre) * 18.0f, 2.0f));
+            }
+
+            if (frame == 20)
+                setPlain (processor, bandParameterId (1, "gain"), 7.0f);
+
+            if (frame == 30)
+                processor.engine.bandGainDb[2] = -9.0f;
+
+            view.tick (1.0 / 60.0);
+            partial = partial || !recorder.region().containsRectangle (view.spectrum.getBounds());
+            recorder.paintRequested (shown);
+        }
+
+        EXPECT_TRUE (partial) << width;
+
+        const auto whole = render();
+        const auto difference = compareImages (shown, whole, whole.getBounds());
+
+        if (difference.largest > largestLayerDifference)
+        {
+            writePng (shown, "parts-" + juce::String (width) + "-shown");
+            writePng (difference.map, "parts-" + juce::String (width) + "-difference");
+        }
+
+        EXPECT_LE (difference.largest, largestLayerDifference) << width << ": most at " << difference.worst.toString();
+    }
+}
+
 // A steady frame repaints the display, the meters and the readouts, and none of the panels'
 // knobs and buttons.
 TEST_F (BusyEditor, SteadyFramesRepaintOnlyWhatMoves)
@@ -216,11 +271,13 @@ TEST_F (BusyEditor, SteadyFramesRepaintOnlyWhatMoves)
 
         for (int frame = 0; frame < 6; ++frame)
         {
+            pushNoise (processor.preFifo, 0.3f, 800, 300 + frame);
+            pushNoise (processor.postFifo, 0.2f, 800, 400 + frame);
             processor.inputPeak = 0.1f * (float)(frame + 1);
             view.tick (1.0 / 60.0);
         }
 
-        EXPECT_TRUE (recorder.region().containsRectangle (view.spectrum.getBounds())) << "tab " << tab;
+        EXPECT_TRUE (recorder.region().intersectsRectangle (view.spectrum.getBounds())) << "tab " << tab;
 
         // The harmonic bars and the quality selector draw from their parameters and follow
         // them at the readouts' rate.
