@@ -385,10 +385,16 @@ void SylvaretUI::paint (juce::Graphics& g)
     paintReadouts (*this, g, kindColour (currentTab));
 }
 
+juce::int64 SylvaretUI::backdropKey() const
+{
+    // Everything but the readouts changes only with the tab (and with the logo, were it
+    // replaced or lost).
+    return (juce::int64)currentTab + 16 * (juce::int64) (juce::pointer_sized_int)logo.getPixelData();
+}
+
 void SylvaretUI::drawBackdrop (juce::Graphics& g)
 {
-    // Everything but the readouts changes only with the tab.
-    backdrop.draw (g, getLocalBounds(), currentTab, true, [this] (juce::Graphics& layer)
+    backdrop.draw (g, getLocalBounds(), backdropKey(), true, [this] (juce::Graphics& layer)
                    { paintBackdrop (layer); });
 }
 

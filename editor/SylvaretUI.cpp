@@ -275,7 +275,7 @@ void SylvaretUI::cacheControlImages (bool on)
                 g.setOrigin (-child->getPosition());
                 drawBackdrop (g); },
             [this]
-            { return (juce::int64)currentTab; }));
+            { return backdropKey(); }));
     }
 }
 

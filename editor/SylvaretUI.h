@@ -204,6 +204,7 @@ private:
     void refreshReadouts();
     void paintBackdrop (juce::Graphics& g);
     void drawBackdrop (juce::Graphics& g);
+    juce::int64 backdropKey() const;
     void wireControls();
     void bindPageWidgets();
     void setUpSettingsOverlay();
