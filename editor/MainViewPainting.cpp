@@ -312,6 +312,46 @@ const char* bandCardHint (int tab)
     }
 }
 
+juce::RectangleList<int> readoutArea (const SylvaretUI& view)
+{
+    // A little slack: glyph edges may spill a pixel past the boxes they are fitted into.
+    constexpr int slack = 2;
+    const auto panel = view.bottomPanelBounds;
+    const auto output = view.outputPanelBounds;
+    const auto tab = view.currentTab;
+    juce::RectangleList<int> area;
+
+    if (tab == 0)
+    {
+        area.add ({panel.getX() + 180, panel.getY() + 9, 420, 22});
+        area.add ({panel.getX() + 712, panel.getY() + 9, 216, 22});
+    }
+    else if (tab == 1)
+    {
+        area.add ({view.layerSoloPill.getRight() + 12, panel.getY() + 9, 90, 22});
+        const auto pill = view.followPitchPill.getBounds();
+        area.add ({pill.getRight() + 12, pill.getY(), 220, 24});
+    }
+    else if (showsBandCards (tab))
+    {
+        area.add (bandCardArea (panel, tab).getSmallestIntegerContainer());
+    }
+    else if (tab == 7)
+    {
+        const auto listen = view.resoListenPill.getBounds();
+        area.add ({listen.getRight() + 14, listen.getY(), 160, 22});
+    }
+
+    area.add ({output.getRight() - 96, output.getY() + 9, 86, 22});
+
+    juce::RectangleList<int> padded;
+
+    for (const auto& r : area)
+        padded.add (r.expanded (slack));
+
+    return padded;
+}
+
 float toastAlpha (double secondsLeft)
 {
     return (float)juce::jlimit (0.0, 1.0, secondsLeft / toastFadeSeconds);
@@ -341,6 +381,25 @@ void paintOverlayFrame (juce::Graphics& g, juce::Rectangle<float> bounds, const 
 //==============================================================================
 void SylvaretUI::paint (juce::Graphics& g)
 {
+    drawBackdrop (g);
+    paintReadouts (*this, g, kindColour (currentTab));
+}
+
+juce::int64 SylvaretUI::backdropKey() const
+{
+    // Everything but the readouts changes only with the tab (and with the logo, were it
+    // replaced or lost).
+    return (juce::int64)currentTab + 16 * (juce::int64) (juce::pointer_sized_int)logo.getPixelData();
+}
+
+void SylvaretUI::drawBackdrop (juce::Graphics& g)
+{
+    backdrop.draw (g, getLocalBounds(), backdropKey(), true, [this] (juce::Graphics& layer)
+                   { paintBackdrop (layer); });
+}
+
+void SylvaretUI::paintBackdrop (juce::Graphics& g)
+{
     const auto kind = kindColour (currentTab);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff11161e), 0.0f, 0.0f,
@@ -367,8 +426,6 @@ void SylvaretUI::paint (juce::Graphics& g)
     drawSpacedText (g, "OUTPUT",
                     {(float)outputPanelBounds.getX() + 12.0f, (float)outputPanelBounds.getY() + 9.0f, 200.0f, 22.0f},
                     juce::Justification::left, 1.6f);
-
-    paintReadouts (*this, g, kind);
 }
 
 void SylvaretUI::paintOverChildren (juce::Graphics& g)

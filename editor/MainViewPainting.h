@@ -10,6 +10,7 @@ class SylvaretProcessor;
 namespace ui
 {
 class Look;
+class SylvaretUI;
 
 struct Readout
 {
@@ -41,6 +42,10 @@ juce::Rectangle<float> bandCardBounds (juce::Rectangle<float> area, int card);
 float bandCardLevel (SylvaretProcessor& processor, int tab, int band);
 
 const char* bandCardHint (int tab);
+
+// Where the live readouts of the current tab (and the output panel's auto gain) are drawn: the
+// only parts of the panels that change between tab switches.
+juce::RectangleList<int> readoutArea (const SylvaretUI& view);
 
 // The message line fades out over its last 0.35 s.
 float toastAlpha (double secondsLeft);

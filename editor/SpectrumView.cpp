@@ -6,6 +6,7 @@
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ui
 {
@@ -22,6 +23,7 @@ namespace
     const juce::Colour resonanceColour (0xffa58cff);
     const juce::Colour liftColour (0xff93dc6c);
     const juce::Colour brightText (palette::brightText);
+    const juce::Colour inputFillColour = juce::Colour (0xff3c4b60).withAlpha (0.55f);
 } // namespace
 
 bool SpectrumView::isCutType (int type)
@@ -80,8 +82,10 @@ float SpectrumView::xToFrequency (float x) const
 
 float SpectrumView::displayRange() const
 {
+    // Read for every point of every curve: a prepared name spares a string-pool lookup each time.
+    static const juce::Identifier rangeProperty ("anaRange");
     static constexpr float ranges[] = {6.0f, 12.0f, 18.0f, 30.0f};
-    return ranges[juce::jlimit (0, 3, (int)stateProperty ("anaRange", 1))];
+    return ranges[juce::jlimit (0, 3, (int)stateProperty (rangeProperty, 1))];
 }
 
 float SpectrumView::gainToY (float db) const
@@ -338,7 +342,156 @@ void SpectrumView::tick (double dtSeconds)
         frozenCurve.valid = false;
     }
 
-    repaint();
+    repaintWhatMoved();
+}
+
+juce::uint64 SpectrumView::frameSignature() const
+{
+    // Everything the picture is drawn from besides the analyser and resonance curves: every
+    // parameter, the engine's display values, the view's own state.
+    juce::uint64 hash = 14695981039346656037ull;
+
+    const auto add = [&hash] (const auto value)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (&value);
+
+        for (size_t i = 0; i < sizeof (value); ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+
+    for (const auto* parameter : processor.getParameters())
+        add (parameter->getValue());
+
+    const auto& engine = processor.engine;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        add (engine.bandGainDb[b].load());
+        add (engine.bandFreqHz[b].load());
+        add (engine.bandMotion[b].load());
+        add (engine.bandHarmonicsLevel[b].load());
+    }
+
+    add (engine.pitchHz.load());
+    add (engine.pitchConfidence.load());
+    add (engine.resonanceSuppressor.fftSize);
+    add (processor.soloBand.load());
+    add (processor.sampleRate);
+    add (displayRange());
+
+    for (const auto value : {mode, cardBand, hoverNode, hoverCardBand, dragBand, dragMode, numPoints, getWidth(), getHeight()})
+        add (value);
+
+    for (const auto band : selection)
+        add (band);
+
+    for (const auto value : {marquee.getX(), marquee.getY(), marquee.getWidth(), marquee.getHeight()})
+        add (value);
+
+    for (const auto flag : {freeze, inputCurve.valid, outputCurve.valid, sidechainCurve.valid, layerCurve.valid, frozenCurve.valid})
+        add (flag);
+
+    return hash;
+}
+
+bool SpectrumView::resonanceDrawn() const
+{
+    return mode == 7 || param ("resoOn") > 0.5f;
+}
+
+void SpectrumView::repaintWhatMoved()
+{
+    const auto signature = frameSignature();
+    const AnalyserCurve* const moving[] = {&inputCurve, &outputCurve, &layerCurve};
+    const auto resonance = resonanceDrawn() ? resonanceValues() : std::vector<float>();
+    const auto resonanceVisible = std::any_of (resonance.begin(), resonance.end(), [] (float v)
+                                               { return std::abs (v) > 0.05f; });
+
+    auto whole = signature != shownSignature || numPoints < 2 || sidechainCurve.valid || resonanceVisible != shownResonanceVisible || resonance.size() != shownResonance.size();
+
+    for (int k = 0; k < 3; ++k)
+        if (moving[k]->valid && shownCurves[k].size() != moving[k]->display.size())
+            whole = true;
+
+    if (whole)
+    {
+        repaint();
+    }
+    else
+    {
+        // Pixels below both the old and the new curve look the same in both frames (the fills'
+        // gradients hang on fixed heights), so each strip repaints only between the two, with
+        // room for the strokes, and not at all where nothing moved.
+        constexpr int pointsPerStrip = 64;
+        constexpr float margin = 6.0f;
+        const auto step = plotArea.getWidth() / (float)(numPoints - 1);
+        const auto analyserY = [this] (float db)
+        { return juce::jlimit (plotArea.getY(), plotArea.getBottom() + 2.0f, analyserDbToY (db)); };
+        const auto resonanceY = [this] (float db)
+        { return juce::jlimit (plotArea.getY(), plotArea.getBottom(), gainToY (db)); };
+
+        juce::Rectangle<float> changed;
+
+        for (int first = 0; first < numPoints - 1; first += pointsPerStrip)
+        {
+            const auto from = std::max (0, first - 1);
+            const auto to = std::min (numPoints - 1, first + pointsPerStrip + 1);
+            auto top = std::numeric_limits<float>::max();
+            auto bottom = std::numeric_limits<float>::lowest();
+            auto moved = false;
+
+            const auto span = [&] (const std::vector<float>& before, const std::vector<float>& now, auto toY)
+            {
+                for (int i = from; i <= to; ++i)
+                {
+                    const auto a = before[(size_t)i];
+                    const auto b = now[(size_t)i];
+
+                    if (a == b)
+                        continue;
+
+                    moved = true;
+
+                    for (const auto y : {toY (a), toY (b)})
+                    {
+                        top = std::min (top, y);
+                        bottom = std::max (bottom, y);
+                    }
+                }
+            };
+
+            for (int k = 0; k < 3; ++k)
+                if (moving[k]->valid)
+                    span (shownCurves[k], moving[k]->display, analyserY);
+
+            if (!resonance.empty())
+                span (shownResonance, resonance, resonanceY);
+
+            if (moved)
+            {
+                const juce::Rectangle<float> strip (plotArea.getX() + (float)from * step - margin, top - margin,
+                                                    (float)(to - from) * step + 2.0f * margin, bottom - top + 2.0f * margin);
+                changed = changed.isEmpty() ? strip : changed.getUnion (strip);
+            }
+        }
+
+        // One rectangle: JUCE clips every drawing operation to a list of them at a cost that
+        // outweighs the pixels saved.
+        if (!changed.isEmpty())
+            repaint (changed.getSmallestIntegerContainer());
+    }
+
+    shownSignature = signature;
+    shownResonance = resonance;
+    shownResonanceVisible = resonanceVisible;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        if (moving[k]->valid)
+            shownCurves[k] = moving[k]->display;
+        else
+            shownCurves[k].clear();
+    }
 }
 
 void SpectrumView::analyse (const AnalyserFifo& ring, AnalyserCurve& curve, double dt)
@@ -461,8 +614,7 @@ void SpectrumView::drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& cu
 {
     if (!fill.isTransparent())
     {
-        g.setGradientFill (juce::ColourGradient (fill, 0.0f, plotArea.getY() + plotArea.getHeight() / 4.0f,
-                                                 fill.withAlpha (0.0f), 0.0f, plotArea.getBottom(), false));
+        setAnalyserFill (g, fill);
         g.fillPath (analyserPath (curve, true));
     }
 
@@ -472,6 +624,12 @@ void SpectrumView::drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& cu
         g.strokePath (analyserPath (curve, false),
                       juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
+}
+
+void SpectrumView::setAnalyserFill (juce::Graphics& g, juce::Colour fill) const
+{
+    g.setGradientFill (juce::ColourGradient (fill, 0.0f, plotArea.getY() + plotArea.getHeight() / 4.0f,
+                                             fill.withAlpha (0.0f), 0.0f, plotArea.getBottom(), false));
 }
 
 juce::Path SpectrumView::responsePath (const std::vector<float>& values, bool closed) const
@@ -536,17 +694,24 @@ std::vector<float> SpectrumView::resonanceValues() const
 //==============================================================================
 void SpectrumView::paint (juce::Graphics& g)
 {
-    const auto modeColour = kindColour (mode);
+    const auto backdropKey = (juce::int64)mode * 4 + juce::jlimit (0, 3, (int)stateProperty ("anaRange", 1));
+    backdrop.draw (g, getLocalBounds(), backdropKey, true, [this] (juce::Graphics& layer)
+                   { paintBackdrop (layer); });
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0d1118), 0.0f, 0.0f,
-                                             juce::Colour (0xff080a0e), 0.0f, (float)getHeight(), false));
-    g.fillAll();
-
-    g.setGradientFill (juce::ColourGradient (modeColour.withAlpha (0.05f), plotArea.getCentreX(), plotArea.getBottom(),
-                                             juce::Colours::transparentBlack, plotArea.getCentreX(), plotArea.getY(), true));
-    g.fillRect (plotArea);
-
-    paintGrid (g);
+    if (numPoints > 0 && inputCurve.valid && !inputFillBackdrop.enabled)
+    {
+        drawAnalyserCurve (g, inputCurve, juce::Colours::transparentBlack, inputFillColour, 0.0f);
+    }
+    else if (numPoints > 0 && inputCurve.valid)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (analyserPath (inputCurve, true));
+        inputFillBackdrop.draw (g, getLocalBounds(), backdropKey, true, [this] (juce::Graphics& layer)
+                                {
+                                    paintBackdrop (layer);
+                                    setAnalyserFill (layer, inputFillColour);
+                                    layer.fillAll(); });
+    }
 
     if (numPoints == 0)
     {
@@ -587,6 +752,19 @@ void SpectrumView::paint (juce::Graphics& g)
     paintMarquee (g);
     paintEmptyPageHints (g);
     paintBorder (g);
+}
+
+void SpectrumView::paintBackdrop (juce::Graphics& g) const
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0d1118), 0.0f, 0.0f,
+                                             juce::Colour (0xff080a0e), 0.0f, (float)getHeight(), false));
+    g.fillAll();
+
+    g.setGradientFill (juce::ColourGradient (kindColour (mode).withAlpha (0.05f), plotArea.getCentreX(), plotArea.getBottom(),
+                                             juce::Colours::transparentBlack, plotArea.getCentreX(), plotArea.getY(), true));
+    g.fillRect (plotArea);
+
+    paintGrid (g);
 }
 
 void SpectrumView::paintGrid (juce::Graphics& g) const
@@ -643,8 +821,7 @@ void SpectrumView::paintAnalyser (juce::Graphics& g) const
 {
     const auto none = juce::Colours::transparentBlack;
 
-    if (inputCurve.valid)
-        drawAnalyserCurve (g, inputCurve, none, juce::Colour (0xff3c4b60).withAlpha (0.55f), 0.0f);
+    // The input curve's fill came with the backdrop.
 
     if (sidechainCurve.valid)
     {

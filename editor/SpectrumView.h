@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/LayerCache.h"
 #include "editor/MotionEditor.h"
 #include "editor/NodePanel.h"
 #include "engine/EngineConstants.h"
@@ -153,6 +154,21 @@ public:
     float dragStartValues[3 * numBands]{};
     std::vector<float> harmonicCutCurves[2];
 
+    // The background, glow and both grids with their labels: they move only with the size,
+    // the page's colour and the range, so frames draw them from an image.
+    LayerCache backdrop;
+
+    // The backdrop with the input spectrum's fill laid over all of it: the input curve shows
+    // its share through the curve's outline instead of blending the fill anew each frame.
+    LayerCache inputFillBackdrop;
+
+    // What the last frame showed: while nothing but the analyser and resonance curves moves, a
+    // frame repaints only the strips those curves passed through.
+    juce::uint64 shownSignature = 0;
+    std::vector<float> shownCurves[3]; // input, output, layer: the display values drawn
+    std::vector<float> shownResonance;
+    bool shownResonanceVisible = false;
+
 private:
     static bool isCutType (int type);
     void beginTransaction (const juce::String& name);
@@ -166,12 +182,17 @@ private:
     void dragSelectedNodes (const juce::MouseEvent& e);
 
     void analyse (const AnalyserFifo& ring, AnalyserCurve& curve, double dt);
+    juce::uint64 frameSignature() const;
+    bool resonanceDrawn() const;
+    void repaintWhatMoved();
     float param (int band, const char* suffix) const;
     float param (const char* id) const;
     juce::var stateProperty (const juce::Identifier& name, const juce::var& fallback) const;
     float bandFrequency (int band, bool live) const;
     std::vector<float> resonanceValues() const;
 
+    void paintBackdrop (juce::Graphics& g) const;
+    void setAnalyserFill (juce::Graphics& g, juce::Colour fill) const;
     void paintGrid (juce::Graphics& g) const;
     void paintAnalyser (juce::Graphics& g) const;
     void paintOtherKindSum (juce::Graphics& g);

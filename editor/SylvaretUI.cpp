@@ -1,6 +1,7 @@
 #include "editor/SylvaretUI.h"
 
 #include "editor/EditorHelpers.h"
+#include "editor/MainViewPainting.h"
 #include "processor/SettingsFile.h"
 #include "processor/SylvaretProcessor.h"
 
@@ -101,6 +102,8 @@ SylvaretUI::SylvaretUI (SylvaretProcessor& p)
         { setTab (k); };
         addAndMakeVisible (button, -1);
     }
+
+    cacheControlImages (true);
 
     spectrum.onSelectionChanged = [this] (int band)
     {
@@ -252,6 +255,32 @@ void SylvaretUI::layoutPanels()
     helpCloseButton.setBounds (1056, 22, 72, 26);
 }
 
+void SylvaretUI::cacheControlImages (bool on)
+{
+    // Controls change only when used or when their values move, so frames draw them from
+    // images, each with the backdrop behind it. The display, meters, bars and lanes change all
+    // the time, and the star lies over the name button: those paint directly.
+    for (auto* child : getChildren())
+    {
+        if (child == &spectrum || child == &followHarmonicsBars || child == &motionLanes || child == &inMeter || child == &outMeter || child == &favouriteStar || child == &settingsOverlay || child == &helpOverlay || child == &tooltipWindow)
+            continue;
+
+        if (!on)
+        {
+            child->setCachedComponentImage (nullptr);
+            continue;
+        }
+
+        child->setCachedComponentImage (new ControlImageCache (
+            *child, [this, child] (juce::Graphics& g)
+            {
+                g.setOrigin (-child->getPosition());
+                drawBackdrop (g); },
+            [this]
+            { return backdropKey(); }));
+    }
+}
+
 //==============================================================================
 void SylvaretUI::setTab (int tab)
 {
@@ -382,13 +411,16 @@ void SylvaretUI::refreshReadouts()
     if (spectrum.nodePanel.isVisible())
         spectrum.nodePanel.refreshTypeDependent();
 
+    // These draw straight from the parameters, which a host or an undo may change unseen.
     if (currentTab == 1)
         followHarmonicsBars.repaint();
+    else if (currentTab == 3)
+        qualitySelector.repaint();
     else if (currentTab == 8)
         motionLanes.repaint();
 
-    repaint (bottomPanelBounds);
-    repaint (outputPanelBounds);
+    for (const auto& area : readoutArea (*this))
+        repaint (area);
 }
 
 //==============================================================================

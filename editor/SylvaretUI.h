@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Favourites.h"
+#include "editor/LayerCache.h"
 #include "editor/Look.h"
 #include "editor/MotionEditor.h"
 #include "editor/SpectrumView.h"
@@ -183,6 +184,12 @@ public:
 
     juce::Rectangle<int> bottomPanelBounds, outputPanelBounds, tabBarBounds;
 
+    // The background, header and panel frames, drawn from an image between tab changes.
+    LayerCache backdrop;
+
+    // Off paints the controls straight into the view each frame (a reference for tests).
+    void cacheControlImages (bool on);
+
     juce::String toastText;
     double toastSecondsLeft = 0.0;
 
@@ -196,6 +203,9 @@ public:
 
 private:
     void refreshReadouts();
+    void paintBackdrop (juce::Graphics& g);
+    void drawBackdrop (juce::Graphics& g);
+    juce::int64 backdropKey() const;
     void wireControls();
     void bindPageWidgets();
     void setUpSettingsOverlay();

@@ -1,0 +1,114 @@
+#include "editor/LayerCache.h"
+
+#include <cmath>
+
+namespace ui
+{
+void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 key, bool opaque,
+                       const std::function<void (juce::Graphics&)>& paintLayer)
+{
+    if (area.isEmpty())
+        return;
+
+    if (!enabled)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (area);
+        paintLayer (g);
+        return;
+    }
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (!image.isValid() || key != cachedKey || area != cachedArea || scale != cachedScale || opaque != cachedOpaque)
+    {
+        cachedKey = key;
+        cachedArea = area;
+        cachedScale = scale;
+        cachedOpaque = opaque;
+
+        const auto width = std::max (1, (int)std::ceil ((float)area.getWidth() * scale));
+        const auto height = std::max (1, (int)std::ceil ((float)area.getHeight() * scale));
+        image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+        juce::Graphics layer (image);
+        layer.addTransform (juce::AffineTransform::translation ((float)-area.getX(), (float)-area.getY()).scaled (scale));
+        paintLayer (layer);
+    }
+
+    juce::Graphics::ScopedSaveState save (g);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated ((float)area.getX(), (float)area.getY()));
+}
+
+void LayerCache::invalidate()
+{
+    image = {};
+}
+} // namespace ui
+
+namespace ui
+{
+ControlImageCache::ControlImageCache (juce::Component& c, std::function<void (juce::Graphics&)> background,
+                                      std::function<juce::int64()> key)
+    : control (c)
+    , paintBackground (std::move (background))
+    , backgroundKey (std::move (key))
+{
+}
+
+void ControlImageCache::paint (juce::Graphics& g)
+{
+    // A faded control is composited by JUCE's own path, which the image would bypass.
+    if (control.getAlpha() < 1.0f)
+    {
+        control.paintEntireComponent (g, false);
+        return;
+    }
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = backgroundKey();
+    const auto bounds = control.getLocalBounds();
+
+    if (!image.isValid() || scale != cachedScale || key != cachedKey)
+    {
+        cachedScale = scale;
+        cachedKey = key;
+
+        const auto width = std::max (1, (int)std::ceil ((float)bounds.getWidth() * scale));
+        const auto height = std::max (1, (int)std::ceil ((float)bounds.getHeight() * scale));
+        image = juce::Image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+
+        juce::Graphics layer (image);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+
+        {
+            juce::Graphics::ScopedSaveState save (layer);
+            paintBackground (layer);
+        }
+
+        control.paintEntireComponent (layer, true);
+    }
+
+    juce::Graphics::ScopedSaveState save (g);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+}
+
+bool ControlImageCache::invalidateAll()
+{
+    image = {};
+    return true;
+}
+
+bool ControlImageCache::invalidate (const juce::Rectangle<int>&)
+{
+    image = {};
+    return true;
+}
+
+void ControlImageCache::releaseResources()
+{
+    image = {};
+}
+} // namespace ui

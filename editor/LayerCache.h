@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace ui
+{
+// A layer of a component's picture that changes rarely (backgrounds, glows, grids, frames),
+// painted once into an image and drawn from it on every frame after. The image is kept at the
+// density of the pixels it lands on, so a scaled view stays as sharp as one painted directly;
+// it is painted again when what it shows (its key), its area or that density changes.
+class LayerCache final
+{
+public:
+    LayerCache() = default;
+
+    // Draws the layer covering area (in g's coordinates, which are also the ones paintLayer
+    // draws in). An opaque layer must cover its whole area.
+    void draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 key, bool opaque,
+               const std::function<void (juce::Graphics&)>& paintLayer);
+
+    void invalidate();
+    bool isValid() const { return image.isValid(); }
+
+    // Test hook: paint the layer straight into the context each time, as if there were no cache.
+    bool enabled = true;
+
+private:
+    juce::Image image;
+    juce::Rectangle<int> cachedArea;
+    juce::int64 cachedKey = 0;
+    float cachedScale = 0.0f;
+    bool cachedOpaque = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayerCache)
+};
+} // namespace ui
+
+namespace ui
+{
+// Keeps a control's picture as an image together with what lies behind it (paintBackground
+// draws that, in the control's coordinates), so the image is opaque and drawing it gives the
+// very pixels that painting the control over its background would. It is painted again when
+// the control repaints, when the pixel density changes, or when backgroundKey changes.
+class ControlImageCache final : public juce::CachedComponentImage
+{
+public:
+    ControlImageCache (juce::Component& control, std::function<void (juce::Graphics&)> paintBackground,
+                       std::function<juce::int64()> backgroundKey);
+
+    void paint (juce::Graphics& g) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override;
+
+private:
+    juce::Component& control;
+    std::function<void (juce::Graphics&)> paintBackground;
+    std::function<juce::int64()> backgroundKey;
+    juce::Image image;
+    juce::int64 cachedKey = 0;
+    float cachedScale = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlImageCache)
+};
+} // namespace ui
