@@ -4,8 +4,7 @@
 # display. Slower than the plain suite (several times over), so it is not part of CI:
 #   scripts/test-sanitizers.sh tsan              the whole suite under ThreadSanitizer
 #   scripts/test-sanitizers.sh asan HostThreads  the matching tests under AddressSanitizer
-# Reports in JUCE's own code that are known and judged harmless are suppressed by
-# scripts/tsan-juce.supp (see the notes there); nothing of the plug-in's own code is.
+# Nothing is suppressed: the unit suite runs without a report, JUCE's own code included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,12 +16,12 @@ case "$kind" in
     tsan)
         dir=build-tsan
         flags="-fsanitize=thread -fno-omit-frame-pointer"
-        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=4 suppressions=$PWD/scripts/tsan-juce.supp ${TSAN_OPTIONS:-}"
+        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
         ;;
     asan)
         dir=build-asan
         flags="-fsanitize=address -fno-omit-frame-pointer"
-        # Leaks are left out: JUCE's singletons and the X11 libraries keep memory until exit.
+        # Leaks are left out: this run looks for use after free and overflows, not for leaks.
         export ASAN_OPTIONS="detect_leaks=0 detect_stack_use_after_return=1 abort_on_error=1 ${ASAN_OPTIONS:-}"
         ;;
     *)
