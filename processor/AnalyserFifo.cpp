@@ -1,8 +1,12 @@
 #include "processor/AnalyserFifo.h"
 
+#include <algorithm>
+
 AnalyserFifo::AnalyserFifo()
-    : buffer ((std::size_t)analyserFifoSize, 0.0f)
+    : buffer ((std::size_t)analyserFifoSize)
 {
+    for (auto& slot : buffer)
+        slot.store (0.0f, std::memory_order_relaxed);
 }
 
 void AnalyserFifo::push (const float* samples, int numSamples) noexcept
@@ -12,10 +16,17 @@ void AnalyserFifo::push (const float* samples, int numSamples) noexcept
 
     auto index = writeIndex.load (std::memory_order_relaxed);
 
-    for (int i = 0; i < numSamples; ++i)
+    // In runs up to the end of the ring, so the loop needs no wrap per sample.
+    for (int done = 0; done < numSamples;)
     {
-        buffer[(std::size_t)index] = samples[i];
-        index = (index + 1) & mask;
+        const auto run = std::min (numSamples - done, analyserFifoSize - index);
+        auto* slot = buffer.data() + index;
+
+        for (int i = 0; i < run; ++i)
+            slot[i].store (samples[done + i], std::memory_order_relaxed);
+
+        done += run;
+        index = (index + run) & mask;
     }
 
     writeIndex.store (index, std::memory_order_release);
@@ -27,8 +38,17 @@ void AnalyserFifo::readLatest (float* destination, int numSamples) const noexcep
     if (numSamples <= 0)
         return;
 
-    const auto start = writeIndex.load (std::memory_order_acquire) - numSamples;
+    auto index = (writeIndex.load (std::memory_order_acquire) - numSamples) & mask;
 
-    for (int i = 0; i < numSamples; ++i)
-        destination[i] = buffer[(std::size_t) ((start + i) & mask)];
+    for (int done = 0; done < numSamples;)
+    {
+        const auto run = std::min (numSamples - done, analyserFifoSize - index);
+        const auto* slot = buffer.data() + index;
+
+        for (int i = 0; i < run; ++i)
+            destination[done + i] = slot[i].load (std::memory_order_relaxed);
+
+        done += run;
+        index = (index + run) & mask;
+    }
 }

@@ -35,9 +35,21 @@ int SylvaretProcessor::getCurrentProgram()
 
 void SylvaretProcessor::setCurrentProgram (int index)
 {
+    const MessageThreadLock messageThread;
+
+    if (messageThread.isSerialised())
+        changeProgramForHost (index);
+    else
+        deferToMessageThread ([index] (SylvaretProcessor& p)
+                              { p.changeProgramForHost (index); });
+}
+
+void SylvaretProcessor::changeProgramForHost (int index)
+{
     // The host chose the program itself: telling it back while it is still choosing would reach
     // it as an edit of its own program list.
     applyFactoryProgram (index);
+    updateQualityAndLatency();
 
     // JUCE's client also drops every parameter notification made inside the host's call, so
     // the host would keep showing (and automating from) the previous program's values.

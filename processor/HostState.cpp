@@ -201,6 +201,53 @@ juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::Aud
 
 void SylvaretProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const MessageThreadLock messageThread;
+
+    if (!messageThread.isSerialised())
+    {
+        // The tree cannot be read without the message thread (its timer writes it); the last
+        // state saved or loaded is the consistent answer.
+        const juce::ScopedLock lock (stateLock);
+        destData = lastHostState;
+        return;
+    }
+
+    writeHostState (destData);
+
+    const juce::ScopedLock lock (stateLock);
+    lastHostState = destData;
+}
+
+void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const MessageThreadLock messageThread;
+
+    if (messageThread.isSerialised())
+    {
+        restoreHostState (data, sizeInBytes);
+        return;
+    }
+
+    deferToMessageThread ([blob = juce::MemoryBlock (data, (size_t)sizeInBytes)] (SylvaretProcessor& p)
+                          { p.restoreHostState (blob.getData(), (int)blob.getSize()); });
+}
+
+void SylvaretProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
+    if (!readHostState (data, sizeInBytes))
+        return;
+
+    updateQualityAndLatency();
+
+    const juce::ScopedLock lock (stateLock);
+    lastHostState.replaceAll (data, (size_t)sizeInBytes);
+}
+
+void SylvaretProcessor::writeHostState (juce::MemoryBlock& destData)
+{
     const juce::ScopedLock lock (stateLock);
 
     auto saved = parameters.copyState();
@@ -225,22 +272,22 @@ void SylvaretProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
+bool SylvaretProcessor::readHostState (const void* data, int sizeInBytes)
 {
     const auto [text, length] = blobText (data, sizeInBytes);
 
     if (!isSafeToParse (text, length))
-        return;
+        return false;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))
-        return;
+        return false;
 
     const auto loaded = juce::ValueTree::fromXml (*xml);
 
     if (!loaded.isValid())
-        return;
+        return false;
 
     const juce::ScopedLock lock (stateLock);
 
@@ -278,6 +325,7 @@ void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
     // history after it was cleared.
     parameters.copyState();
     undoManager.clearUndoHistory();
+    return true;
 }
 
 void SylvaretProcessor::markStateChanged()

@@ -59,6 +59,8 @@ SylvaretProcessor::SylvaretProcessor()
 
 SylvaretProcessor::~SylvaretProcessor()
 {
+    teardownLock.emplace();
+    alive->store (false);
     cancelPendingUpdate();
     workerPool.removeAllJobs (true, 4000);
     parameters.removeParameterListener ("resoOn", this);
@@ -71,6 +73,14 @@ int SylvaretProcessor::latencyForCurrentSettings() const
 }
 
 void SylvaretProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    // The quality rebuild and the editor (rate, suppressor size) must not meet a host's
+    // prepare. A prepare that cannot get the message thread still runs: audio follows it.
+    const MessageThreadLock messageThread;
+    prepareEngine (newSampleRate, samplesPerBlock);
+}
+
+void SylvaretProcessor::prepareEngine (double newSampleRate, int samplesPerBlock)
 {
     // A rate that is no positive number would size every line from nonsense.
     if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
@@ -351,6 +361,14 @@ void SylvaretProcessor::parameterChanged (const juce::String&, float)
 
 void SylvaretProcessor::handleAsyncUpdate()
 {
+    updateQualityAndLatency();
+
+    if (announceParameters.exchange (false))
+        announceAllParameters();
+}
+
+void SylvaretProcessor::updateQualityAndLatency()
+{
     const auto q = qualityIndex();
 
     if (q != currentQuality)
@@ -365,9 +383,20 @@ void SylvaretProcessor::handleAsyncUpdate()
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);
+}
 
-    if (announceParameters.exchange (false))
-        announceAllParameters();
+void SylvaretProcessor::deferToMessageThread (std::function<void (SylvaretProcessor&)> work)
+{
+    // The processor is destroyed on the message thread or holding it, so the flag cannot
+    // change while the work runs.
+    const auto posted = juce::MessageManager::callAsync ([this, stillAlive = alive, work]
+                                                         {
+                                                             if (stillAlive->load())
+                                                                 work (*this); });
+
+    // No message loop takes it any more: then no timer runs either, and the work can run here.
+    if (!posted)
+        work (*this);
 }
 
 void SylvaretProcessor::announceAllParameters()

@@ -3,6 +3,7 @@
 #include "engine/BandEngine.h"
 #include "processor/AnalyserFifo.h"
 #include "processor/MatchReference.h"
+#include "processor/MessageThreadLock.h"
 #include "processor/StepPatterns.h"
 #include "processor/SpectrumAnalyser.h"
 
@@ -11,12 +12,20 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class SylvaretProcessor final : public juce::AudioProcessor,
                                 public juce::AsyncUpdater,
                                 public juce::AudioProcessorValueTreeState::Listener
 {
+    // Held from the start of destruction until the last member is gone: a host may delete the
+    // plug-in from its own thread while the message thread would run the parameter tree's
+    // timer or an async update. Declared first, so it goes last.
+    std::optional<MessageThreadLock> teardownLock;
+
 public:
     SylvaretProcessor();
     ~SylvaretProcessor() override;
@@ -138,9 +147,31 @@ public:
     // on the audio thread.
     juce::CriticalSection stateLock;
 
+    // The last state the host saved or loaded: the answer to a save that cannot wait for the
+    // message thread. Guarded by stateLock.
+    juce::MemoryBlock lastHostState;
+
     juce::ThreadPool workerPool{1};
 
 private:
+    // Host calls (program, state, prepare) run alone with the message thread's timers and async
+    // updates. One that cannot get the message thread (its thread is being stopped, or the
+    // message loop is gone) is handed to the message thread instead, if it still runs.
+    void deferToMessageThread (std::function<void (SylvaretProcessor&)> work);
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    void prepareEngine (double newSampleRate, int samplesPerBlock);
+    void changeProgramForHost (int index);
+    void writeHostState (juce::MemoryBlock& destData);
+    void restoreHostState (const void* data, int sizeInBytes);
+    bool readHostState (const void* data, int sizeInBytes);
+
+    // Rebuilds the oversamplers for a new "quality" and reports the latency of the current
+    // settings. The message thread's async update runs it; a host's program change and state
+    // load run it before they return, so the host reads the new latency from its own thread
+    // instead of racing the async update that would otherwise write it.
+    void updateQualityAndLatency();
+
     // Set when a host chose a program: its parameter values are announced again from the
     // message thread (see setCurrentProgram).
     std::atomic<bool> announceParameters{false};

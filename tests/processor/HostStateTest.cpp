@@ -818,10 +818,12 @@ TEST (HostState, DamagedContentLoadsOnlyWhatIsValid)
 }
 
 // A host may save from its own thread while the editor switches slots on the message thread.
+// The save waits for the message thread between two of its callbacks, so the loop runs here.
 TEST (HostState, SavingOffTheMessageThreadWhileSwitchingSlots)
 {
     SylvaretProcessor p;
     std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
     std::atomic<int> saves{0};
 
     std::thread host ([&]
@@ -834,7 +836,8 @@ TEST (HostState, SavingOffTheMessageThreadWhileSwitchingSlots)
                               if (xml == nullptr || xml->getChildByName ("AB") == nullptr)
                                   break;
                               ++saves;
-                          } });
+                          }
+                          finished = true; });
 
     for (int i = 0; i < 200; ++i)
     {
@@ -842,9 +845,12 @@ TEST (HostState, SavingOffTheMessageThreadWhileSwitchingSlots)
         p.selectAbSlot (i % 2);
         if (i % 7 == 0)
             p.copyToOtherSlot();
+        pumpMessages (1);
     }
 
     stop = true;
+    while (!finished.load())
+        pumpMessages (1);
     host.join();
     EXPECT_GT (saves.load(), 0);
 
