@@ -1,5 +1,7 @@
 #include "processor/AnalyserFifo.h"
 
+#include <algorithm>
+
 AnalyserFifo::AnalyserFifo()
     : buffer ((std::size_t)analyserFifoSize, 0.0f)
 {
@@ -10,15 +12,18 @@ void AnalyserFifo::push (const float* samples, int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    auto index = writeIndex.load (std::memory_order_relaxed);
+    const auto start = writeIndex.load (std::memory_order_relaxed);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        buffer[(std::size_t)index] = samples[i];
-        index = (index + 1) & mask;
-    }
+    // Only the newest ring's worth survives, so at most two contiguous copies are needed.
+    const auto kept = std::min (numSamples, analyserFifoSize);
+    const auto first = (start + numSamples - kept) & mask;
+    const auto* newest = samples + (numSamples - kept);
+    const auto beforeWrap = std::min (kept, analyserFifoSize - first);
 
-    writeIndex.store (index, std::memory_order_release);
+    std::copy (newest, newest + beforeWrap, buffer.begin() + first);
+    std::copy (newest + beforeWrap, newest + kept, buffer.begin());
+
+    writeIndex.store ((start + numSamples) & mask, std::memory_order_release);
     totalWritten.fetch_add (numSamples);
 }
 
