@@ -13,6 +13,11 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define SYLVARET_SSE2 1
+#endif
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -419,6 +424,29 @@ void accumulateSquares (const float* const* row, double* const* sum, int count, 
     }
 }
 
+// The magnitude of the analytic signal above a floor. The square root is correctly rounded in
+// the vector unit as in the scalar one, so four at a time give the same values; the scalar
+// library call also keeps errno, which stops the compiler from vectorising it.
+void writeEnvelope (float* envelope, const float* re, const float* im, int length) noexcept
+{
+    auto i = 0;
+
+#if SYLVARET_SSE2
+    const auto floor = _mm_set1_ps (envelopeFloor);
+
+    for (; i + 4 <= length; i += 4)
+    {
+        const auto r = _mm_loadu_ps (re + i);
+        const auto q = _mm_loadu_ps (im + i);
+        const auto power = _mm_add_ps (_mm_mul_ps (r, r), _mm_mul_ps (q, q));
+        _mm_storeu_ps (envelope + i, _mm_add_ps (_mm_sqrt_ps (power), floor));
+    }
+#endif
+
+    for (; i < length; ++i)
+        envelope[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]) + envelopeFloor;
+}
+
 // Band b's rows of the split, envelope and drive buffers.
 struct HarmonicBuffers
 {
@@ -545,8 +573,7 @@ void BandEngine::processHarmonicSplit (ChunkContext& chunk, const EngineParams& 
             continue;
         }
 
-        for (int i = 0; i < length; ++i)
-            envelope[i] = std::sqrt (re[c][i] * re[c][i] + im[c][i] * im[c][i]) + envelopeFloor;
+        writeEnvelope (envelope, re[c], im[c], length);
     }
 }
 
