@@ -237,17 +237,25 @@ void shapePureHarmonics (float* up, const float* envelope, const float* drive, i
 // gives silence.
 template <int character>
 void shapeSaturation (float* up, const float* envelope, const float* drive, int numSamples, int factor,
-                      float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows) noexcept
+                      float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows,
+                      bool driveRowsHeld) noexcept
 {
-    const auto maxDriveStep = (toMaxDrive - fromMaxDrive) / (float)numSamples;
+    // The drive and its fundamental's scale are the same for both channels of a band, so the
+    // second channel finds them already spread.
+    if (!driveRowsHeld)
+    {
+        const auto maxDriveStep = (toMaxDrive - fromMaxDrive) / (float)numSamples;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto d = (fromMaxDrive + maxDriveStep * (float)(i + 1)) * drive[i];
+            spreadOver (rows.drive, factor, i, d);
+            spreadOver (rows.scale, factor, i, d < 0.001f ? 0.0f : 1.0f / fundamentalGain (table, character, d));
+        }
+    }
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        const auto d = (fromMaxDrive + maxDriveStep * (float)(i + 1)) * drive[i];
-        spreadOver (rows.drive, factor, i, d);
-        spreadOver (rows.scale, factor, i, d < 0.001f ? 0.0f : 1.0f / fundamentalGain (table, character, d));
         spreadOver (rows.envelope, factor, i, std::max (envelope[i], envelopeFloor));
-    }
 
     const auto* e = rows.envelope;
     const auto* g = rows.scale;
@@ -282,30 +290,31 @@ void shapeSaturation (float* up, const float* envelope, const float* drive, int 
 }
 
 void shapeSaturationAs (int character, float* up, const float* envelope, const float* drive, int numSamples,
-                        int factor, float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows) noexcept
+                        int factor, float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows,
+                        bool driveRowsHeld) noexcept
 {
     switch (character)
     {
         case characterTube:
-            shapeSaturation<characterTube> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterTube> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterTape:
-            shapeSaturation<characterTape> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterTape> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterAnalog:
-            shapeSaturation<characterAnalog> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterAnalog> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterDigital:
-            shapeSaturation<characterDigital> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterDigital> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterEven:
-            shapeSaturation<characterEven> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterEven> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterOdd:
-            shapeSaturation<characterOdd> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterOdd> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         default:
-            shapeSaturation<-1> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<-1> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
     }
 }
@@ -648,7 +657,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
 
             for (int c = 0; c < usedChannels; ++c)
                 shapeSaturationAs (p.character, up.getChannelPointer ((size_t)c), bandEnvelope.getReadPointer (2 * b + c),
-                                   drive, numSamples, factor, maxDriveOf (fromAmount), maxDriveOf (toAmount), fundamentalGainTable, rows);
+                                   drive, numSamples, factor, maxDriveOf (fromAmount), maxDriveOf (toAmount), fundamentalGainTable, rows, c > 0);
         }
 
         band.oversampler->processSamplesDown (split);
