@@ -13,6 +13,11 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define SYLVARET_SSE2 1
+#endif
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -232,17 +237,25 @@ void shapePureHarmonics (float* up, const float* envelope, const float* drive, i
 // gives silence.
 template <int character>
 void shapeSaturation (float* up, const float* envelope, const float* drive, int numSamples, int factor,
-                      float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows) noexcept
+                      float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows,
+                      bool driveRowsHeld) noexcept
 {
-    const auto maxDriveStep = (toMaxDrive - fromMaxDrive) / (float)numSamples;
+    // The drive and its fundamental's scale are the same for both channels of a band, so the
+    // second channel finds them already spread.
+    if (!driveRowsHeld)
+    {
+        const auto maxDriveStep = (toMaxDrive - fromMaxDrive) / (float)numSamples;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto d = (fromMaxDrive + maxDriveStep * (float)(i + 1)) * drive[i];
+            spreadOver (rows.drive, factor, i, d);
+            spreadOver (rows.scale, factor, i, d < 0.001f ? 0.0f : 1.0f / fundamentalGain (table, character, d));
+        }
+    }
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        const auto d = (fromMaxDrive + maxDriveStep * (float)(i + 1)) * drive[i];
-        spreadOver (rows.drive, factor, i, d);
-        spreadOver (rows.scale, factor, i, d < 0.001f ? 0.0f : 1.0f / fundamentalGain (table, character, d));
         spreadOver (rows.envelope, factor, i, std::max (envelope[i], envelopeFloor));
-    }
 
     const auto* e = rows.envelope;
     const auto* g = rows.scale;
@@ -277,69 +290,170 @@ void shapeSaturation (float* up, const float* envelope, const float* drive, int 
 }
 
 void shapeSaturationAs (int character, float* up, const float* envelope, const float* drive, int numSamples,
-                        int factor, float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows) noexcept
+                        int factor, float fromMaxDrive, float toMaxDrive, const FundamentalGainTable& table, const ShapingRows& rows,
+                        bool driveRowsHeld) noexcept
 {
     switch (character)
     {
         case characterTube:
-            shapeSaturation<characterTube> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterTube> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterTape:
-            shapeSaturation<characterTape> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterTape> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterAnalog:
-            shapeSaturation<characterAnalog> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterAnalog> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterDigital:
-            shapeSaturation<characterDigital> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterDigital> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterEven:
-            shapeSaturation<characterEven> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterEven> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         case characterOdd:
-            shapeSaturation<characterOdd> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<characterOdd> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
         default:
-            shapeSaturation<-1> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows);
+            shapeSaturation<-1> (up, envelope, drive, numSamples, factor, fromMaxDrive, toMaxDrive, table, rows, driveRowsHeld);
             break;
     }
 }
-// The post filters of the used channels over the chunk: the high-pass, then the one-pole
-// low-pass when there is one.
-template <int channels>
-void postFilter (float* const (&h)[2], BandState& band, SvfCoefficients highPass, bool hasLowPass, float lowPassStep, int numSamples) noexcept
+// One channel of one band after the oversampler: its row, post filters and their states.
+struct PostLane
 {
-    float s1[2], s2[2], lowPass[2];
+    float* samples;
+    SvfCoefficients highPass;
+    float* highPassState;
+    float* lowPassState;
+    bool hasLowPass;
+    float lowPassStep;
+};
 
-    for (int c = 0; c < channels; ++c)
+// The post high-pass, then the one-pole low-pass where there is one, of several band channels in
+// one loop: each lane's chain is serial, so independent lanes side by side keep the arithmetic
+// units busy. Every lane does the same operations in the same order as on its own; a lane without
+// a low-pass takes the high-pass output and leaves its low-pass state as it was.
+template <int lanes>
+void runPostLanes (const PostLane* lane, int numSamples) noexcept
+{
+    constexpr auto size = (size_t)lanes;
+    float* h[size];
+    SvfCoefficients highPass[size];
+    float s1[size], s2[size], lowPass[size], step[size];
+    bool hasLowPass[size];
+
+    for (int l = 0; l < lanes; ++l)
     {
-        s1[c] = band.postHighPassState[c][0];
-        s2[c] = band.postHighPassState[c][1];
-        lowPass[c] = band.postLowPassState[c];
+        h[l] = lane[l].samples;
+        highPass[l] = lane[l].highPass;
+        s1[l] = lane[l].highPassState[0];
+        s2[l] = lane[l].highPassState[1];
+        lowPass[l] = *lane[l].lowPassState;
+        step[l] = lane[l].lowPassStep;
+        hasLowPass[l] = lane[l].hasLowPass;
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        for (int c = 0; c < channels; ++c)
+        for (int l = 0; l < lanes; ++l)
         {
-            auto y = highPass.tick (s1[c], s2[c], h[c][i]);
-
-            if (hasLowPass)
-            {
-                lowPass[c] += (y - lowPass[c]) * lowPassStep;
-                y = lowPass[c];
-            }
-
-            h[c][i] = y;
+            const auto y = highPass[l].tick (s1[l], s2[l], h[l][i]);
+            const auto smoothed = lowPass[l] + (y - lowPass[l]) * step[l];
+            lowPass[l] = smoothed;
+            h[l][i] = hasLowPass[l] ? smoothed : y;
         }
     }
 
-    for (int c = 0; c < channels; ++c)
+    for (int l = 0; l < lanes; ++l)
     {
-        band.postHighPassState[c][0] = s1[c];
-        band.postHighPassState[c][1] = s2[c];
-        band.postLowPassState[c] = lowPass[c];
+        lane[l].highPassState[0] = s1[l];
+        lane[l].highPassState[1] = s2[l];
+
+        if (hasLowPass[l])
+            *lane[l].lowPassState = lowPass[l];
     }
+}
+
+void runPostLanes (const PostLane* lanes, int count, int numSamples) noexcept
+{
+    for (; count >= 4; count -= 4, lanes += 4)
+        runPostLanes<4> (lanes, numSamples);
+
+    switch (count)
+    {
+        case 3:
+            runPostLanes<3> (lanes, numSamples);
+            break;
+        case 2:
+            runPostLanes<2> (lanes, numSamples);
+            break;
+        case 1:
+            runPostLanes<1> (lanes, numSamples);
+            break;
+        default:
+            break;
+    }
+}
+
+// Sums of squares of several rows side by side, each in its own running sum in sample order.
+template <int rows>
+void accumulateSquares (const float* const* row, double* const* sum, int numSamples) noexcept
+{
+    double acc[(size_t)rows];
+
+    for (int r = 0; r < rows; ++r)
+        acc[r] = *sum[r];
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int r = 0; r < rows; ++r)
+            acc[r] += (double)(row[r][i] * row[r][i]);
+
+    for (int r = 0; r < rows; ++r)
+        *sum[r] = acc[r];
+}
+
+void accumulateSquares (const float* const* row, double* const* sum, int count, int numSamples) noexcept
+{
+    for (; count >= 4; count -= 4, row += 4, sum += 4)
+        accumulateSquares<4> (row, sum, numSamples);
+
+    switch (count)
+    {
+        case 3:
+            accumulateSquares<3> (row, sum, numSamples);
+            break;
+        case 2:
+            accumulateSquares<2> (row, sum, numSamples);
+            break;
+        case 1:
+            accumulateSquares<1> (row, sum, numSamples);
+            break;
+        default:
+            break;
+    }
+}
+
+// The magnitude of the analytic signal above a floor. The square root is correctly rounded in
+// the vector unit as in the scalar one, so four at a time give the same values; the scalar
+// library call also keeps errno, which stops the compiler from vectorising it.
+void writeEnvelope (float* envelope, const float* re, const float* im, int length) noexcept
+{
+    auto i = 0;
+
+#if SYLVARET_SSE2
+    const auto floor = _mm_set1_ps (envelopeFloor);
+
+    for (; i + 4 <= length; i += 4)
+    {
+        const auto r = _mm_loadu_ps (re + i);
+        const auto q = _mm_loadu_ps (im + i);
+        const auto power = _mm_add_ps (_mm_mul_ps (r, r), _mm_mul_ps (q, q));
+        _mm_storeu_ps (envelope + i, _mm_add_ps (_mm_sqrt_ps (power), floor));
+    }
+#endif
+
+    for (; i < length; ++i)
+        envelope[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]) + envelopeFloor;
 }
 
 // Band b's rows of the split, envelope and drive buffers.
@@ -468,8 +582,7 @@ void BandEngine::processHarmonicSplit (ChunkContext& chunk, const EngineParams& 
             continue;
         }
 
-        for (int i = 0; i < length; ++i)
-            envelope[i] = std::sqrt (re[c][i] * re[c][i] + im[c][i] * im[c][i]) + envelopeFloor;
+        writeEnvelope (envelope, re[c], im[c], length);
     }
 }
 
@@ -481,6 +594,19 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
     const auto soloBand = chunk.soloBand;
     const auto* harmonicsActive = chunk.harmonicsActive;
     const auto stereoInput = chunk.isStereo();
+
+    struct Generated
+    {
+        int band;
+        int usedChannels;
+        int placement;
+        double sumOfSquares;
+    };
+
+    Generated generated[numBands];
+    PostLane lanes[2 * numBands];
+    auto numGenerated = 0;
+    auto numLanes = 0;
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -535,7 +661,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
 
             for (int c = 0; c < usedChannels; ++c)
                 shapeSaturationAs (p.character, up.getChannelPointer ((size_t)c), bandEnvelope.getReadPointer (2 * b + c),
-                                   drive, numSamples, factor, maxDriveOf (fromAmount), maxDriveOf (toAmount), fundamentalGainTable, rows);
+                                   drive, numSamples, factor, maxDriveOf (fromAmount), maxDriveOf (toAmount), fundamentalGainTable, rows, c > 0);
         }
 
         band.oversampler->processSamplesDown (split);
@@ -556,19 +682,45 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         const auto hasLowPass = lowPassHz > 0.0f;
         const auto lowPassStep = hasLowPass ? (float)(1.0 - std::exp (-2.0 * pi * (double)lowPassHz / fs)) : 1.0f;
 
-        // Both used channels in one loop, so their filters run side by side.
-        float* const post[2]{bandSplit.getWritePointer (2 * b), bandSplit.getWritePointer (2 * b + 1)};
-
-        if (usedChannels == 2)
-            postFilter<2> (post, band, highPass, hasLowPass, lowPassStep, numSamples);
-        else
-            postFilter<1> (post, band, highPass, hasLowPass, lowPassStep, numSamples);
-
-        auto sumOfSquares = 0.0;
+        auto& done = generated[numGenerated++];
+        done.band = b;
+        done.usedChannels = usedChannels;
+        done.placement = placementOf (p);
+        done.sumOfSquares = 0.0;
 
         for (int c = 0; c < usedChannels; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                sumOfSquares += (double)(post[c][i] * post[c][i]);
+            lanes[numLanes++] = {bandSplit.getWritePointer (2 * b + c), highPass, band.postHighPassState[c],
+                                 &band.postLowPassState[c], hasLowPass, lowPassStep};
+    }
+
+    // The post filters and the meters' sums of all generating bands side by side: their chains
+    // are independent, and each runs as it would alone.
+    runPostLanes (lanes, numLanes, numSamples);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* rows[numBands];
+        double* sums[numBands];
+        auto numRows = 0;
+
+        for (int g = 0; g < numGenerated; ++g)
+        {
+            if (c >= generated[g].usedChannels)
+                continue;
+
+            rows[numRows] = bandSplit.getReadPointer (2 * generated[g].band + c);
+            sums[numRows++] = &generated[g].sumOfSquares;
+        }
+
+        accumulateSquares (rows, sums, numRows, numSamples);
+    }
+
+    // Into the bus in band order, so its sums round as they always have.
+    for (int g = 0; g < numGenerated; ++g)
+    {
+        const auto b = generated[g].band;
+        auto& band = bands[(size_t)b];
+        const auto usedChannels = generated[g].usedChannels;
 
         if (soloBand < 0 || soloBand == b)
         {
@@ -577,7 +729,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
             auto* busLeft = harmonicsBus.getWritePointer (0);
             auto* busRight = harmonicsBus.getWritePointer (1);
 
-            switch (placementOf (p))
+            switch (generated[g].placement)
             {
                 case placeSide:
                     juce::FloatVectorOperations::add (busLeft, h0, numSamples);
@@ -609,7 +761,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         }
 
         // The meter moves also while another band is soloed.
-        const auto rms = (float)std::sqrt (sumOfSquares / (double)(usedChannels * numSamples));
+        const auto rms = (float)std::sqrt (generated[g].sumOfSquares / (double)(usedChannels * numSamples));
         band.harmonicsLevel = std::max (band.harmonicsLevel * meterDecay, rms);
         bandHarmonicsLevel[b].exchange (band.harmonicsLevel);
     }

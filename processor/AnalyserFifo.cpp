@@ -14,22 +14,22 @@ void AnalyserFifo::push (const float* samples, int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    auto index = writeIndex.load (std::memory_order_relaxed);
+    const auto start = writeIndex.load (std::memory_order_relaxed);
 
-    // In runs up to the end of the ring, so the loop needs no wrap per sample.
-    for (int done = 0; done < numSamples;)
-    {
-        const auto run = std::min (numSamples - done, analyserFifoSize - index);
-        auto* slot = buffer.data() + index;
+    // Only the newest ring's worth survives, so at most two contiguous runs are written, and
+    // neither loop needs a wrap per sample.
+    const auto kept = std::min (numSamples, analyserFifoSize);
+    const auto first = (start + numSamples - kept) & mask;
+    const auto* newest = samples + (numSamples - kept);
+    const auto beforeWrap = std::min (kept, analyserFifoSize - first);
 
-        for (int i = 0; i < run; ++i)
-            slot[i].store (samples[done + i], std::memory_order_relaxed);
+    for (int i = 0; i < beforeWrap; ++i)
+        buffer[(size_t)(first + i)].store (newest[i], std::memory_order_relaxed);
 
-        done += run;
-        index = (index + run) & mask;
-    }
+    for (int i = beforeWrap; i < kept; ++i)
+        buffer[(size_t)(i - beforeWrap)].store (newest[i], std::memory_order_relaxed);
 
-    writeIndex.store (index, std::memory_order_release);
+    writeIndex.store ((start + numSamples) & mask, std::memory_order_release);
     totalWritten.fetch_add (numSamples);
 }
 
