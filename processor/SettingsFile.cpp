@@ -2,6 +2,7 @@
 
 #include "processor/HostState.h"
 #include "processor/ParameterIds.h"
+#include "processor/SafeXml.h"
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
@@ -67,7 +68,7 @@ void SylvaretProcessor::saveSettings()
     root.setAttribute (qualityAttribute, (int)globalParamValues[gQuality]->load());
 
     for (const auto& key : settingsKeys())
-        root.setAttribute (key, parameters.state[juce::Identifier (key)].toString());
+        root.setAttribute (key, xmlSafeText (parameters.state[juce::Identifier (key)].toString()));
 
     const auto file = settingsFile();
     file.getParentDirectory().createDirectory();
@@ -76,7 +77,7 @@ void SylvaretProcessor::saveSettings()
 
 void SylvaretProcessor::loadSettings()
 {
-    const auto root = parseStoredXml (settingsFile().loadFileAsString());
+    const auto root = readStoredXmlFile (settingsFile());
 
     if (root == nullptr)
         return;
