@@ -1,0 +1,33 @@
+#include "tests/fuzz/FuzzRig.h"
+
+// A user preset file.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& p = fuzzing::processor();
+
+    const auto file = SylvaretProcessor::presetsFolder().getChildFile ("input.svpreset");
+    fuzzing::writeFile (file, data, size);
+
+    const auto before = fuzzing::loadedValues (p);
+    const auto loaded = p.loadUserPreset (file);
+    fuzzing::requireFiniteBlock (p);
+
+    if (!loaded)
+    {
+        if (fuzzing::loadedValues (p) != before)
+            fuzzing::fail ("a refused preset changed the state");
+
+        return 0;
+    }
+
+    const auto values = fuzzing::loadedValues (p);
+    const auto resaved = SylvaretProcessor::presetsFolder().getChildFile ("resaved.svpreset");
+
+    if (!p.saveUserPreset (resaved) || !p.loadUserPreset (resaved))
+        fuzzing::fail ("the saved preset is not readable");
+
+    if (fuzzing::loadedValues (p) != values)
+        fuzzing::fail ("load, save, load changed the values");
+
+    return 0;
+}
