@@ -77,12 +77,14 @@ ExternalProject_Add (dep_flac
         -DINSTALL_MANPAGES=OFF -DWITH_OGG=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
     BUILD_BYPRODUCTS ${SYLVARET_DEPS_PREFIX}/lib/libFLAC.a)
 
-# The stored-XML reader; Debian's source keeps the library in its "expat" folder.
+# The stored-XML reader; Debian's source keeps the library in its "expat" folder. Document
+# types are refused anyway; Debian's patches test XML_DTD as autotools defines it (to 1), which
+# expat's CMake build does not, so the build leaves document-type support out.
 ExternalProject_Add (dep_expat
     SOURCE_DIR ${expatSource}/expat
     CMAKE_ARGS ${sylvaretDepsArgs}
         -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF
-        -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
+        -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_DTD=OFF
     BUILD_BYPRODUCTS ${SYLVARET_DEPS_PREFIX}/lib/libexpat.a)
 
 # What the JUCE module code links against on Windows, in link order.

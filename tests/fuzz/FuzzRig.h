@@ -1,5 +1,9 @@
 #pragma once
 
+#include "processor/HostState.h"
+#include "processor/ReferenceSpectrum.h"
+#include "processor/SafeXml.h"
+#include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -95,6 +99,54 @@ inline void requireFiniteBlock (SylvaretProcessor& p)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             if (!std::isfinite (buffer.getSample (ch, i)))
                 fail ("a block after the load is not finite");
+}
+
+// Loading a whole state into the processor costs milliseconds (every parameter is set and
+// announced), a thousand times more than reading and rebuilding the stored tree. The targets
+// check the stored tree for every input and load into the processor for one input in 16, picked
+// by the input's own bytes so that a finding replays.
+inline bool isLoadSample (const uint8_t* data, size_t size)
+{
+    juce::uint32 hash = 2166136261u;
+
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+
+    return hash % 16 == 0;
+}
+
+// A tree as a load rebuilds it: its texts read as the loaders read them, and it saves as XML
+// that reads and rebuilds to the same tree.
+inline void requireStableTree (const juce::ValueTree& rebuilt, const juce::AudioProcessor& p)
+{
+    std::array<float, numReferencePoints> spectrum{};
+    parseSpectrum (rebuilt["matchRef"].toString(), spectrum);
+
+    for (const auto v : spectrum)
+        if (!std::isfinite (v))
+            fail ("a reference value is not finite");
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        std::array<float, numSteps> steps{};
+        parseStepsText (rebuilt[stepsPropertyId (b)].toString(), steps);
+    }
+
+    auto safe = rebuilt.createCopy();
+    makeXmlSafe (safe);
+    const auto xml = safe.createXml();
+
+    if (xml == nullptr)
+        fail ("a rebuilt tree gives no XML");
+
+    const auto text = xml->toString();
+    const auto reread = parseStoredXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (reread == nullptr)
+        fail ("a rebuilt tree saves unreadable XML");
+
+    if (!normaliseStateTree (juce::ValueTree::fromXml (*reread), p).isEquivalentTo (safe))
+        fail ("a rebuilt tree does not read back as itself");
 }
 
 inline void writeFile (const juce::File& file, const uint8_t* data, size_t size)

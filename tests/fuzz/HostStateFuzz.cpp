@@ -23,6 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         out.writeByte (0);
     }
 
+    // Every input: the stored tree as a load rebuilds it, with its slots, saves back readable
+    // and rebuilds to the same tree.
+    if (const auto xml = parseStateBlob (blob.getData(), (int)blob.getSize()); xml != nullptr && isStateTreeType (xml->getTagName()))
+    {
+        const auto loaded = juce::ValueTree::fromXml (*xml);
+        fuzzing::requireStableTree (normaliseStateTree (loaded, p), p);
+
+        for (const auto& slot : loaded.getChildWithName ("AB"))
+            if (isStateTreeType (slot.getType().toString()))
+                fuzzing::requireStableTree (normaliseStateTree (slot, p), p);
+    }
+
+    if (!fuzzing::isLoadSample (data, size))
+        return 0;
+
     p.setStateInformation (blob.getData(), (int)blob.getSize());
     fuzzing::requireFiniteBlock (p);
 

@@ -1,3 +1,5 @@
+#include "processor/HostState.h"
+#include "processor/SafeXml.h"
 #include "tests/fuzz/FuzzRig.h"
 
 // A user preset file.
@@ -7,6 +9,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto file = SylvaretProcessor::presetsFolder().getChildFile ("input.svpreset");
     fuzzing::writeFile (file, data, size);
+
+    // Every input: the file read as a preset load reads it, rebuilt as the load rebuilds it,
+    // saves back readable and rebuilds to the same tree.
+    if (const auto xml = readStoredXmlFile (file); xml != nullptr && isStateTreeType (xml->getTagName()))
+        fuzzing::requireStableTree (normaliseStateTree (juce::ValueTree::fromXml (*xml), p), p);
+
+    if (!fuzzing::isLoadSample (data, size))
+        return 0;
 
     const auto before = fuzzing::loadedValues (p);
     const auto loaded = p.loadUserPreset (file);
