@@ -102,15 +102,16 @@ juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::Aud
         if (param == nullptr)
             continue;
 
-        auto value = (double)param->convertFrom0to1 (param->getDefaultValue());
+        auto value = param->convertFrom0to1 (param->getDefaultValue());
 
+        // The parameter tree holds values as floats: a number beyond float range is no value.
         if (const auto found = firstValues.find (param->paramID); found != firstValues.end() && !found->second.isVoid())
-            if (const auto loaded = (double)found->second; std::isfinite (loaded))
+            if (const auto loaded = (float)(double)found->second; std::isfinite (loaded))
                 value = loaded;
 
         juce::ValueTree child (paramType);
         child.setProperty (paramIdProperty, param->paramID, nullptr);
-        child.setProperty (paramValueProperty, value, nullptr);
+        child.setProperty (paramValueProperty, (double)value, nullptr);
         result.appendChild (child, nullptr);
     }
 

@@ -29,12 +29,13 @@ inline void setUp()
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 
-        // Lives as long as the process: libFuzzer never returns from its loop.
-        new juce::ScopedJuceInitialiser_GUI();
         return true;
     }();
 
-    juce::ignoreUnused (ready);
+    // Lives as long as the process and is never destroyed: the processor, which needs it, is
+    // never destroyed either.
+    static const auto* const juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (ready, juce);
 }
 
 inline SylvaretProcessor& processor()
@@ -115,6 +116,21 @@ inline bool isLoadSample (const uint8_t* data, size_t size)
     return hash % 16 == 0;
 }
 
+// A rebuilt tree's root properties as text and its parameter values as the floats the
+// parameters take (the text of a double keeps about 16 digits, not all of them).
+inline std::vector<juce::String> treeValues (const juce::ValueTree& tree)
+{
+    std::vector<juce::String> values{tree.getType().toString()};
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        values.push_back (tree.getPropertyName (i).toString() + "=" + tree[tree.getPropertyName (i)].toString());
+
+    for (const auto& child : tree)
+        values.push_back (child["id"].toString() + "=" + juce::String ((double)(float)(double)child["value"], 9));
+
+    return values;
+}
+
 // A tree as a load rebuilds it: its texts read as the loaders read them, and it saves as XML
 // that reads and rebuilds to the same tree.
 inline void requireStableTree (const juce::ValueTree& rebuilt, const juce::AudioProcessor& p)
@@ -145,7 +161,7 @@ inline void requireStableTree (const juce::ValueTree& rebuilt, const juce::Audio
     if (reread == nullptr)
         fail ("a rebuilt tree saves unreadable XML");
 
-    if (!normaliseStateTree (juce::ValueTree::fromXml (*reread), p).isEquivalentTo (safe))
+    if (treeValues (normaliseStateTree (juce::ValueTree::fromXml (*reread), p)) != treeValues (safe))
         fail ("a rebuilt tree does not read back as itself");
 }
 

@@ -99,6 +99,14 @@ int main (int argc, char** argv)
         spectrumText.getChildFile ("spectrum.txt").replaceWithText (formatSpectrum (busy.matchReference));
         spectrumText.getChildFile ("steps.txt").replaceWithText (busy.parameters.state["steps0"].toString());
 
+        // Small states of the same form, so that mutations of them stay cheap to run.
+        const auto steps = formatStepsText ({1.0f, 0.0f, 0.5f, 0.25f, 1.0f, 0.0f, 0.5f, 0.25f, 1.0f, 0.0f, 0.5f, 0.25f, 1.0f, 0.0f, 0.5f, 0.25f});
+        const auto smallState = "<SYLVARET schema=\"2\" preset=\"3\" steps3=\"" + steps + "\" matchRef=\"" + formatSpectrum (busy.matchReference) + "\" matchRefName=\"mix.wav\" anaTilt=\"6\" fps=\"2\"><PARAM id=\"out\" value=\"3.5\"/><PARAM id=\"b0on\" value=\"1\"/>"
+                                                                                                                                                    "<PARAM id=\"b0harm\" value=\"0.5\"/><PARAM id=\"b0kind\" value=\"0\"/><AB active=\"1\"><SYLVARET><PARAM id=\"mix\" value=\"0.5\"/></SYLVARET><Empty/></AB></SYLVARET>";
+        hostState.getChildFile ("small.xml").replaceWithText (smallState);
+        presetFile.getChildFile ("small.svpreset").replaceWithText (smallState);
+        hostState.getChildFile ("legacy.xml").replaceWithText ("<SYLVARET><PARAM id=\"b2on\" value=\"1\"/><PARAM id=\"b2harm\" value=\"0.5\"/><PARAM id=\"b2gain\" value=\"3\"/></SYLVARET>");
+
         for (const auto program : {1, 17, 42, 80})
         {
             SylvaretProcessor p;
