@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
@@ -165,11 +166,15 @@ inline void requireStableTree (const juce::ValueTree& rebuilt, const juce::Audio
         fail ("a rebuilt tree does not read back as itself");
 }
 
+// Written in place: JUCE's replaceWithData goes through a temporary file and a rename, which
+// costs more than the load under test.
 inline void writeFile (const juce::File& file, const uint8_t* data, size_t size)
 {
     file.getParentDirectory().createDirectory();
 
-    if (!file.replaceWithData (data, size))
+    auto* out = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+
+    if (out == nullptr || std::fwrite (data, 1, size, out) != size || std::fclose (out) != 0)
         fail ("could not write the input file");
 }
 } // namespace fuzzing
