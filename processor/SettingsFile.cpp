@@ -33,7 +33,9 @@ juce::var settingValueFromText (const juce::String& text)
     if (!text.containsChar ('.') && value == std::floor (value) && std::abs (value) < 1.0e9)
         return (int)value;
 
-    return value;
+    // A number is saved with fewer digits than a double holds: read it as it will be saved, so
+    // that saving and reading it again gives the same number.
+    return juce::var (value).toString().getDoubleValue();
 }
 
 void setQuality (juce::AudioProcessorValueTreeState& parameters, int quality)

@@ -214,6 +214,10 @@ void writeFile (const juce::File& file, const std::string& bytes)
     ASSERT_TRUE (out.openedOk());
     out.write (bytes.data(), bytes.size());
 }
+void writeSettings (const std::string& bytes)
+{
+    writeFile (settingsFile(), bytes);
+}
 } // namespace
 
 TEST (StoredUtf8, OnlyStrictUtf8IsValid)
@@ -433,10 +437,17 @@ TEST (DamagedStoredInput, ADamagedSettingsFileGivesANewInstanceTheDefaults)
     }
 
     // One setting spoilt by an invalid byte spoils the file: the defaults, not half of it.
-    writeFile (settingsFile(), "<SylvaretSettings quality=\"2\" anaTilt=\"6\xA0\"/>");
+    writeSettings ("<SylvaretSettings quality=\"2\" anaTilt=\"6\xA0\"/>");
     SylvaretProcessor spoilt;
     EXPECT_EQ (spoilt.getParameterValue ("quality"), 1.0f);
     EXPECT_EQ (spoilt.parameters.state["anaTilt"], juce::var (4.5));
+
+    // A number with more digits than are saved reads as it will be saved.
+    writeSettings ("<SylvaretSettings anaTilt=\"1234567.8912345678912\"/>");
+    SylvaretProcessor first;
+    first.saveSettings();
+    SylvaretProcessor second;
+    EXPECT_TRUE (second.parameters.state["anaTilt"].equalsWithSameType (first.parameters.state["anaTilt"]));
 
     settingsFile().getParentDirectory().deleteRecursively();
 }
