@@ -2,13 +2,13 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/ReferenceSpectrum.h"
+#include "processor/SafeXml.h"
 #include "processor/SettingsFile.h"
 #include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
-#include <string_view>
-#include <set>
+#include <unordered_map>
 
 namespace
 {
@@ -25,13 +25,6 @@ const juce::Identifier paramType{"PARAM"};
 const juce::Identifier paramIdProperty{"id"};
 const juce::Identifier paramValueProperty{"value"};
 
-void removeAbChildren (juce::ValueTree& tree)
-{
-    for (int i = tree.getNumChildren(); --i >= 0;)
-        if (tree.getChild (i).hasType (abType))
-            tree.removeChild (i, nullptr);
-}
-
 void setPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float plainValue)
 {
     if (auto* param = parameters.getParameter (id))
@@ -43,10 +36,6 @@ void setDefaultValue (juce::AudioProcessorValueTreeState& parameters, const juce
     if (auto* param = parameters.getParameter (id))
         param->setValueNotifyingHost (param->getDefaultValue());
 }
-
-// Far deeper than any stored state nests (about five levels), far shallower than what would
-// exhaust the parser's stack.
-constexpr int maximumNestingDepth = 64;
 
 // The text of a host blob as JUCE's state wrapper holds it, or an empty range.
 std::pair<const char*, size_t> blobText (const void* data, int sizeInBytes)
@@ -65,72 +54,10 @@ std::pair<const char*, size_t> blobText (const void* data, int sizeInBytes)
 }
 } // namespace
 
-bool isSafeToParse (const char* utf8, size_t numBytes)
+std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
-    const std::string_view text (utf8, numBytes);
-    const auto end = std::min (text.find ('\0'), text.size());
-    auto depth = 0;
-
-    const auto skipPast = [&text] (size_t from, std::string_view terminator)
-    {
-        const auto at = text.find (terminator, from);
-        return at == std::string_view::npos ? text.size() : at + terminator.size();
-    };
-
-    for (size_t i = text.find ('<'); i < end; i = text.find ('<', i))
-    {
-        const auto rest = text.substr (i);
-
-        if (rest.rfind ("<!--", 0) == 0)
-            i = skipPast (i, "-->");
-        else if (rest.rfind ("<![CDATA[", 0) == 0)
-            i = skipPast (i, "]]>");
-        else if (rest.rfind ("<!", 0) == 0)
-            return false; // a document type
-        else if (rest.rfind ("<?", 0) == 0)
-            i = skipPast (i, "?>");
-        else if (rest.rfind ("</", 0) == 0)
-        {
-            --depth;
-            i = skipPast (i, ">");
-        }
-        else
-        {
-            // An opening tag ends at the first '>' outside quotes; "/>" closes it at once.
-            auto quote = '\0';
-            auto j = i + 1;
-
-            for (; j < end; ++j)
-            {
-                const auto c = text[j];
-
-                if (quote != '\0')
-                    quote = c == quote ? '\0' : quote;
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-            }
-
-            if (j >= end)
-                return true; // unterminated: the parser refuses it without descending
-
-            if (text[j - 1] != '/' && ++depth > maximumNestingDepth)
-                return false;
-
-            i = j + 1;
-        }
-    }
-
-    return true;
-}
-
-std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text)
-{
-    if (!isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        return {};
-
-    return juce::parseXML (text);
+    const auto [text, length] = blobText (data, sizeInBytes);
+    return parseStoredXml (text, length);
 }
 
 const juce::StringArray& editorSettingKeys()
@@ -160,40 +87,32 @@ bool isStateTreeType (const juce::String& typeName)
 juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::AudioProcessor& processor)
 {
     juce::ValueTree result (stateTreeType);
-    result.copyPropertiesAndChildrenFrom (tree, nullptr);
-    removeAbChildren (result);
+    result.copyPropertiesFrom (tree, nullptr);
 
-    std::set<juce::String> present;
+    std::unordered_map<juce::String, juce::var> firstValues;
 
-    for (auto child : result)
-    {
-        if (!child.hasType (paramType))
-            continue;
-
-        if (child.hasProperty (paramValueProperty) && !std::isfinite ((double)child[paramValueProperty]))
-            child.removeProperty (paramValueProperty, nullptr);
-
-        if (child.hasProperty (paramValueProperty))
-            present.insert (child[paramIdProperty].toString());
-    }
+    for (const auto& child : tree)
+        if (child.hasType (paramType))
+            firstValues.emplace (child[paramIdProperty].toString(), child[paramValueProperty]);
 
     for (auto* p : processor.getParameters())
     {
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
 
-        if (param == nullptr || present.count (param->paramID) > 0)
+        if (param == nullptr)
             continue;
 
-        auto child = result.getChildWithProperty (paramIdProperty, param->paramID);
+        auto value = param->convertFrom0to1 (param->getDefaultValue());
 
-        if (!child.isValid())
-        {
-            child = juce::ValueTree (paramType);
-            child.setProperty (paramIdProperty, param->paramID, nullptr);
-            result.appendChild (child, nullptr);
-        }
+        // The parameter tree holds values as floats: a number beyond float range is no value.
+        if (const auto found = firstValues.find (param->paramID); found != firstValues.end() && !found->second.isVoid())
+            if (const auto loaded = (float)(double)found->second; std::isfinite (loaded))
+                value = loaded;
 
-        child.setProperty (paramValueProperty, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        juce::ValueTree child (paramType);
+        child.setProperty (paramIdProperty, param->paramID, nullptr);
+        child.setProperty (paramValueProperty, (double)value, nullptr);
+        result.appendChild (child, nullptr);
     }
 
     return result;
@@ -268,18 +187,16 @@ void SylvaretProcessor::writeHostState (juce::MemoryBlock& destData)
 
     saved.appendChild (ab, nullptr);
 
+    // A reference or preset named after a file may hold characters that XML cannot carry.
+    makeXmlSafe (saved);
+
     if (const auto xml = saved.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 bool SylvaretProcessor::readHostState (const void* data, int sizeInBytes)
 {
-    const auto [text, length] = blobText (data, sizeInBytes);
-
-    if (!isSafeToParse (text, length))
-        return false;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = parseStateBlob (data, sizeInBytes);
 
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))
         return false;

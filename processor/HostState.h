@@ -9,23 +9,20 @@ inline constexpr const char* stateTreeType = "SYLVARET";
 // The state layout that saving writes; a state without "schema" is layout 1.
 inline constexpr int currentStateSchema = 2;
 
-// Whether stored XML text (a host blob's, a user preset's, the settings file's) can go to JUCE's
-// parser. The parser descends the stack once per level of nesting, so hostile text nested
-// thousands deep would crash the host: nesting is measured first. A document type is refused
-// too: its entities expand into elements (and may be read from other files). Stored states
-// nest a few levels and carry no type.
-bool isSafeToParse (const char* utf8, size_t numBytes);
-
-// The XML of stored text, or nothing when it does not parse or is not safe to parse.
-std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text);
+// The XML of a host blob in JUCE's state wrapper (as copyXmlToBinary writes it), read as
+// parseStoredXml reads stored XML; nothing when the data is not such a blob or its XML is refused.
+std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
 
 // Case is ignored, so a state written with a lower-case root still loads.
 bool isStateTreeType (const juce::String& typeName);
 
-// A deep copy of a loaded state tree ready to become the live state: the exact state type
-// (later saves and slot checks rely on it), no "AB" child, no parameter value that is not a
-// finite number, and every parameter the tree lacks present at its default, so that what loads
-// never depends on the state it replaces.
+// A loaded state tree rebuilt as the live state needs it: the exact state type (later saves and
+// slot checks rely on it), the loaded root properties, and exactly one parameter entry for each
+// parameter, in the layout's order. The first "PARAM" entry of an id gives the value; a value
+// that is missing or not a finite number, and a parameter the tree lacks, give the default, so
+// that what loads never depends on the state it replaces. Nothing else is kept: no "AB" child,
+// no duplicate or unknown entry, no parameter id on any other element. What loads therefore
+// saves back as the same parameters, and a tree with many entries costs one pass.
 juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::AudioProcessor& processor);
 
 // The editor settings: how the plug-in is shown, not how it sounds. A user preset that

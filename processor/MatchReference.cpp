@@ -3,6 +3,7 @@
 #include "engine/FilterDesign.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ReferenceSpectrum.h"
+#include "processor/SafeXml.h"
 #include "processor/SettingsFile.h"
 #include "processor/SylvaretProcessor.h"
 
@@ -454,7 +455,8 @@ bool SylvaretProcessor::loadCapturedReference()
 {
     LogSpectrum values;
 
-    if (!parseSpectrum (capturedReferenceFile().loadFileAsString(), values))
+    // The file holds one line of about 2 KB; anything far larger is not a capture.
+    if (!parseSpectrum (readStoredTextFile (capturedReferenceFile(), 64 * 1024), values))
         return false;
 
     useAsReference (*this, values, "Captured track");

@@ -21,22 +21,44 @@ juce::String formatSpectrum (const std::array<float, numReferencePoints>& values
 
 bool parseSpectrum (const juce::String& text, std::array<float, numReferencePoints>& values)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (text, " ", "");
+    // One pass that gives up at the 257th number: a stored text may be megabytes of separators,
+    // which must cost no more than reading them once.
+    std::array<double, numReferencePoints> read;
+    size_t count = 0;
 
-    for (int i = tokens.size(); --i >= 0;)
-        if (tokens[i].trim().isEmpty())
-            tokens.remove (i);
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        if (*p == ' ')
+        {
+            ++p;
+            continue;
+        }
 
-    if (tokens.size() != numReferencePoints)
+        const auto start = p;
+
+        while (!p.isEmpty() && *p != ' ')
+            ++p;
+
+        const juce::String token (start, p);
+
+        if (token.trim().isEmpty())
+            continue;
+
+        if (count == read.size())
+            return false;
+
+        read[count++] = token.getDoubleValue();
+    }
+
+    if (count != read.size())
         return false;
 
     for (int i = 0; i < numReferencePoints; ++i)
     {
         // A "nan" or "inf" token, or a level near the float limits, would poison every level
-        // computed from the reference.
-        // Read in double, so a level just beyond the float range is clamped, not infinite.
-        values[(size_t)i] = saneSpectrumLevel (tokens[i].getDoubleValue());
+        // computed from the reference. Read in double, so a level just beyond the float range
+        // is clamped, not infinite.
+        values[(size_t)i] = saneSpectrumLevel (read[(size_t)i]);
     }
 
     return true;

@@ -2,6 +2,7 @@
 
 #include "processor/HostState.h"
 #include "processor/ParameterIds.h"
+#include "processor/SafeXml.h"
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
@@ -32,7 +33,9 @@ juce::var settingValueFromText (const juce::String& text)
     if (!text.containsChar ('.') && value == std::floor (value) && std::abs (value) < 1.0e9)
         return (int)value;
 
-    return value;
+    // A number is saved with fewer digits than a double holds: read it as it will be saved, so
+    // that saving and reading it again gives the same number.
+    return juce::var (value).toString().getDoubleValue();
 }
 
 void setQuality (juce::AudioProcessorValueTreeState& parameters, int quality)
@@ -67,7 +70,7 @@ void SylvaretProcessor::saveSettings()
     root.setAttribute (qualityAttribute, (int)globalParamValues[gQuality]->load());
 
     for (const auto& key : settingsKeys())
-        root.setAttribute (key, parameters.state[juce::Identifier (key)].toString());
+        root.setAttribute (key, xmlSafeText (parameters.state[juce::Identifier (key)].toString()));
 
     const auto file = settingsFile();
     file.getParentDirectory().createDirectory();
@@ -76,7 +79,7 @@ void SylvaretProcessor::saveSettings()
 
 void SylvaretProcessor::loadSettings()
 {
-    const auto root = parseStoredXml (settingsFile().loadFileAsString());
+    const auto root = readStoredXmlFile (settingsFile());
 
     if (root == nullptr)
         return;

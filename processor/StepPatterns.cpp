@@ -38,19 +38,42 @@ juce::String formatStepsText (const std::array<float, numSteps>& steps)
 
 bool parseStepsText (const juce::String& text, std::array<float, numSteps>& steps)
 {
-    // addTokens keeps empty tokens, so "a,,b" and a trailing comma count as written.
-    juce::StringArray tokens;
-    tokens.addTokens (text, ",", "");
+    // Empty tokens count, so "a,,b" and a trailing comma count as written; an empty text holds
+    // no token. One pass that gives up at the 17th token, whatever the length of the text.
+    std::array<float, numSteps> read;
+    size_t count = 0;
 
-    if (tokens.size() != numSteps)
+    if (text.isNotEmpty())
+    {
+        for (auto p = text.getCharPointer();;)
+        {
+            const auto start = p;
+
+            while (!p.isEmpty() && *p != ',')
+                ++p;
+
+            if (count == read.size())
+            {
+                ++count;
+                break;
+            }
+
+            read[count++] = clampStep (juce::String (start, p).getFloatValue());
+
+            if (p.isEmpty())
+                break;
+
+            ++p;
+        }
+    }
+
+    if (count != read.size())
     {
         steps.fill (1.0f);
         return false;
     }
 
-    for (int k = 0; k < numSteps; ++k)
-        steps[(size_t)k] = clampStep (tokens[k].getFloatValue());
-
+    steps = read;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "processor/HostState.h"
 #include "processor/ReferenceSpectrum.h"
+#include "processor/SafeXml.h"
 #include "processor/SylvaretProcessor.h"
 
 namespace
@@ -32,6 +33,7 @@ bool SylvaretProcessor::saveUserPreset (const juce::File& file)
             copy.setProperty (matchRefProperty, formatSpectrum (matchReference), nullptr);
     }
 
+    makeXmlSafe (copy);
     const auto xml = copy.createXml();
 
     if (xml == nullptr)
@@ -42,7 +44,7 @@ bool SylvaretProcessor::saveUserPreset (const juce::File& file)
 
 bool SylvaretProcessor::loadUserPreset (const juce::File& file)
 {
-    const auto xml = parseStoredXml (file.loadFileAsString());
+    const auto xml = readStoredXmlFile (file);
 
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))
         return false;

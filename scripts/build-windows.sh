@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-compiles the 64-bit Windows bundle and its Wine test host with mingw-w64:
 #   build-windows/Sylvaret_artefacts/Release/VST3/Tessvale SYLVARET.vst3/Contents/x86_64-win/Tessvale SYLVARET.vst3
-# libpng, libjpeg, FLAC, Ogg and Vorbis have no mingw packages: their Debian source packages
+# libpng, libjpeg, FLAC, Ogg, Vorbis and expat have no mingw packages: their Debian source packages
 # are fetched with apt-get source (needs a deb-src line, which scripts/setup.sh adds) and built
 # as part of this build. Incremental: a second run only rebuilds what changed.
 set -euo pipefail
@@ -57,7 +57,7 @@ fetch_source() {
     exit 1
 }
 
-for package in libpng1.6 libjpeg-turbo libogg libvorbis flac; do
+for package in libpng1.6 libjpeg-turbo libogg libvorbis flac expat; do
     fetch_source "$package"
 done
 

@@ -33,6 +33,7 @@ sylvaret_debian_source (libjpeg-turbo jpegSource)
 sylvaret_debian_source (libogg oggSource)
 sylvaret_debian_source (libvorbis vorbisSource)
 sylvaret_debian_source (flac flacSource)
+sylvaret_debian_source (expat expatSource)
 
 ExternalProject_Add (dep_png
     SOURCE_DIR ${pngSource}
@@ -76,11 +77,21 @@ ExternalProject_Add (dep_flac
         -DINSTALL_MANPAGES=OFF -DWITH_OGG=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
     BUILD_BYPRODUCTS ${SYLVARET_DEPS_PREFIX}/lib/libFLAC.a)
 
+# The stored-XML reader; Debian's source keeps the library in its "expat" folder. Document
+# types are refused anyway; Debian's patches test XML_DTD as autotools defines it (to 1), which
+# expat's CMake build does not, so the build leaves document-type support out.
+ExternalProject_Add (dep_expat
+    SOURCE_DIR ${expatSource}/expat
+    CMAKE_ARGS ${sylvaretDepsArgs}
+        -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF
+        -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_DTD=OFF
+    BUILD_BYPRODUCTS ${SYLVARET_DEPS_PREFIX}/lib/libexpat.a)
+
 # What the JUCE module code links against on Windows, in link order.
 add_library (SylvaretWindowsDeps INTERFACE)
-add_dependencies (SylvaretWindowsDeps dep_png dep_jpeg dep_vorbis dep_flac)
+add_dependencies (SylvaretWindowsDeps dep_png dep_jpeg dep_vorbis dep_flac dep_expat)
 target_include_directories (SylvaretWindowsDeps INTERFACE ${SYLVARET_DEPS_PREFIX}/include)
-target_compile_definitions (SylvaretWindowsDeps INTERFACE FLAC__NO_DLL)
+target_compile_definitions (SylvaretWindowsDeps INTERFACE FLAC__NO_DLL XML_STATIC)
 target_link_libraries (SylvaretWindowsDeps INTERFACE
     ${SYLVARET_DEPS_PREFIX}/lib/libpng16.a
     ${SYLVARET_DEPS_PREFIX}/lib/libjpeg.a
@@ -89,4 +100,5 @@ target_link_libraries (SylvaretWindowsDeps INTERFACE
     ${SYLVARET_DEPS_PREFIX}/lib/libvorbis.a
     ${SYLVARET_DEPS_PREFIX}/lib/libogg.a
     ${SYLVARET_DEPS_PREFIX}/lib/libFLAC.a
+    ${SYLVARET_DEPS_PREFIX}/lib/libexpat.a
     z)

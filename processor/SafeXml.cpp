@@ -1,0 +1,298 @@
+#include "processor/SafeXml.h"
+
+#include <expat.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace
+{
+// An element whose end tag has not come yet, with the children read so far. Children are
+// attached when the element ends: XmlElement appends by walking its whole child list, which
+// would make a long flat document quadratic, while prepending the collected list is linear.
+struct OpenElement
+{
+    std::unique_ptr<juce::XmlElement> element;
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+};
+
+struct TreeBuilder
+{
+    explicit TreeBuilder (XML_Parser p)
+        : parser (p)
+    {
+    }
+
+    void refuse()
+    {
+        refused = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    bool addName (const char* name)
+    {
+        names.emplace (name);
+        return (int)names.size() <= maximumStoredXmlNames;
+    }
+
+    XML_Parser parser;
+    std::vector<OpenElement> open;
+    std::unordered_set<std::string> names;
+    std::unique_ptr<juce::XmlElement> root;
+    bool refused = false;
+};
+
+void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+{
+    auto& builder = *static_cast<TreeBuilder*> (userData);
+
+    if (builder.refused)
+        return;
+
+    if ((int)builder.open.size() >= maximumStoredXmlDepth || !builder.addName (name))
+        return builder.refuse();
+
+    auto count = 0;
+
+    while (attributes[2 * count] != nullptr)
+        ++count;
+
+    if (count > maximumStoredXmlAttributes)
+        return builder.refuse();
+
+    auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+
+    // expat has already refused an attribute given twice.
+    for (auto i = 0; i < count; ++i)
+    {
+        const auto* attributeName = attributes[2 * i];
+
+        if (std::strncmp (attributeName, "base64:", 7) == 0 || !builder.addName (attributeName))
+            return builder.refuse();
+
+        element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributeName)),
+                               juce::String::fromUTF8 (attributes[2 * i + 1]));
+    }
+
+    builder.open.push_back ({std::move (element), {}});
+}
+
+void XMLCALL endElement (void* userData, const XML_Char*)
+{
+    auto& builder = *static_cast<TreeBuilder*> (userData);
+
+    if (builder.refused || builder.open.empty())
+        return;
+
+    auto finished = std::move (builder.open.back());
+    builder.open.pop_back();
+
+    for (auto child = finished.children.rbegin(); child != finished.children.rend(); ++child)
+        finished.element->prependChildElement (child->release());
+
+    if (builder.open.empty())
+        builder.root = std::move (finished.element);
+    else
+        builder.open.back().children.push_back (std::move (finished.element));
+}
+
+// A document type could declare entities that expand into elements or read other files; no
+// stored format has one.
+void XMLCALL startDocumentType (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    static_cast<TreeBuilder*> (userData)->refuse();
+}
+
+// Reads at most maximumBytes + 1 bytes, so that neither a huge file nor a device that never ends
+// is read whole; false when the file cannot be opened or holds more than maximumBytes.
+bool readAtMost (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& bytes)
+{
+    if (!file.existsAsFile())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return false;
+
+    in.readIntoMemoryBlock (bytes, (ssize_t)maximumBytes + 1);
+    return bytes.getSize() <= maximumBytes;
+}
+
+bool isXmlCharacter (juce::juce_wchar c) noexcept
+{
+    if (c < 0x20)
+        return c == '\t' || c == '\n' || c == '\r';
+
+    return c < 0xd800 || (c > 0xdfff && c < 0xfffe) || (c > 0xffff && c <= 0x10ffff);
+}
+} // namespace
+
+bool isValidUtf8 (const char* data, size_t numBytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (data);
+    const auto* const end = p + numBytes;
+
+    while (p < end)
+    {
+        const auto lead = *p;
+
+        if (lead < 0x80)
+        {
+            ++p;
+            continue;
+        }
+
+        size_t extra = 0;
+        juce::uint32 codePoint = 0, smallest = 0;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            extra = 1;
+            codePoint = lead & 0x1fu;
+            smallest = 0x80;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            extra = 2;
+            codePoint = lead & 0x0fu;
+            smallest = 0x800;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+
+        if ((size_t)(end - p) <= extra)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((p[k] & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (p[k] & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        p += extra + 1;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes)
+{
+    if (data == nullptr)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (const auto* nul = static_cast<const char*> (std::memchr (bytes, 0, numBytes)))
+        numBytes = (size_t)(nul - bytes);
+
+    if (numBytes == 0 || numBytes > maximumStoredXmlBytes || !isValidUtf8 (bytes, numBytes))
+        return {};
+
+    // The encoding is fixed: a declaration naming another one must not change how bytes read.
+    const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
+
+    if (parser == nullptr)
+        return {};
+
+    TreeBuilder builder (parser.get());
+    XML_SetUserData (parser.get(), &builder);
+    XML_SetElementHandler (parser.get(), startElement, endElement);
+    XML_SetStartDoctypeDeclHandler (parser.get(), startDocumentType);
+
+    if (XML_Parse (parser.get(), bytes, (int)numBytes, XML_TRUE) != XML_STATUS_OK || builder.refused)
+        return {};
+
+    return std::move (builder.root);
+}
+
+std::unique_ptr<juce::XmlElement> readStoredXmlFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (!readAtMost (file, maximumStoredXmlBytes, bytes))
+        return {};
+
+    return parseStoredXml (bytes.getData(), bytes.getSize());
+}
+
+juce::String readStoredTextFile (const juce::File& file, size_t maximumBytes)
+{
+    juce::MemoryBlock bytes;
+
+    if (!readAtMost (file, maximumBytes, bytes))
+        return {};
+
+    auto* text = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    if (size == 0 || !isValidUtf8 (text, size))
+        return {};
+
+    return juce::String::fromUTF8 (text, (int)size);
+}
+
+juce::String xmlSafeText (const juce::String& text)
+{
+    auto safe = true;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty() && safe;)
+        safe = isXmlCharacter (p.getAndAdvance());
+
+    if (safe)
+        return text;
+
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve ((size_t)text.length() + 1);
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        characters.push_back (isXmlCharacter (c) ? c : (juce::juce_wchar)0xfffd);
+    }
+
+    characters.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (characters.data()));
+}
+
+void makeXmlSafe (juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree[name];
+
+        if (!value.isString())
+            continue;
+
+        const auto text = value.toString();
+        const auto safe = xmlSafeText (text);
+
+        if (safe != text)
+            tree.setProperty (name, safe, nullptr);
+    }
+
+    for (auto child : tree)
+        makeXmlSafe (child);
+}

@@ -1,0 +1,594 @@
+#include "processor/HostState.h"
+#include "processor/ReferenceSpectrum.h"
+#include "processor/SafeXml.h"
+#include "processor/SettingsFile.h"
+#include "processor/StepPatterns.h"
+#include "processor/SylvaretProcessor.h"
+#include "tests/helpers/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using namespace testing_helpers;
+
+// Damaged and hostile stored input, run through every loader: the host state, a user preset,
+// the settings file a new instance reads, the shared capture file, and the spectrum and step
+// texts inside a state. Each load returns, leaves the state untouched or loads it sanely, what
+// loaded saves back readable as the same values, and the next block is finite.
+namespace
+{
+// Ends the run when a load does not return: a hang must fail the suite, not stall it. The load
+// itself runs on the calling thread, as a host would call it.
+class HangGuard final
+{
+public:
+    HangGuard (std::string what, std::chrono::seconds bound)
+        : watchdog ([this, what = std::move (what), bound]
+                    {
+                        std::unique_lock<std::mutex> lock (mutex);
+
+                        if (!finished.wait_for (lock, bound, [this] { return done; }))
+                        {
+                            fprintf (stderr, "hang guard: '%s' did not return\n", what.c_str());
+                            std::abort();
+                        } })
+    {
+    }
+
+    ~HangGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+
+        finished.notify_all();
+        watchdog.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog;
+};
+
+constexpr std::chrono::seconds hangBound{30};
+
+struct DamagedInput
+{
+    std::string name;
+    std::string bytes;
+};
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t)times);
+
+    for (int i = 0; i < times; ++i)
+        result += text;
+
+    return result;
+}
+
+std::string stateText (SylvaretProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+}
+
+// The classes of input that crashed, hung or changed on saving before, each as small as it can be.
+const std::vector<DamagedInput>& damagedInputs()
+{
+    static const std::vector<DamagedInput> inputs = []
+    {
+        SylvaretProcessor source;
+        setParameter (source, "out", 5.0f);
+        const auto valid = stateText (source);
+
+        const auto deep = repeated ("<a>", 30000);
+
+        std::vector<DamagedInput> list{
+            {"nesting behind a stray quote", "<SYLVARET><x\">" + deep},
+            {"nesting behind a comment inside a tag", "<SYLVARET><x <!-- > -->" + deep},
+            {"nesting behind an over-long '<'", "<SYLVARET>" + repeated ("\xC0\xBC"
+                                                                         "a>",
+                                                                         30000)},
+            {"nesting behind an unterminated tag", "<SYLVARET><x a=\"" + deep},
+            {"nesting one level too deep", "<SYLVARET>" + repeated ("<a>", 64) + repeated ("</a>", 64) + "</SYLVARET>"},
+            {"invalid byte in a step text", "<SYLVARET steps3=\"0.5\xAC"
+                                            "0.5\"/>"},
+            {"invalid byte in the reference", "<SYLVARET matchRef=\"1\xA0"
+                                              "2\"/>"},
+            {"invalid sequence in a quoted value", "<SYLVARET a=\"x\xBB\xA6\"/>"},
+            {"reference cut after &#x", "<SYLVARET>&#x"},
+            {"unterminated id with invalid bytes", "<SYLVARET><PARAM id=\"\xFF\xFE"},
+            {"invalid bytes inside an attribute name", "<SYLVARET><PARAM id=\"out\" valu\xE0\xB5Ue=\"3.0\"/></SYLVARET>"},
+            {"valid letters inside an attribute name", "<SYLVARET><PARAM id=\"out\" valu\xC3\xA9Ue=\"3.0\"/></SYLVARET>"},
+            {"duplicated attributes", "<SYLVARET schema=\"2\" schema=\"1\"><PARAM id=\"out\" value=\"3\" value=\"-3\"/></SYLVARET>"},
+            {"attribute read as binary by value trees", "<SYLVARET steps3=\"1\" base64:steps3=\"AAAA\"/>"},
+            {"duplicated parameter entries", "<SYLVARET><PARAM id=\"out\" value=\"3\"/><PARAM id=\"out\" value=\"-3\"/></SYLVARET>"},
+            {"parameter id on another element", "<SYLVARET><FOO id=\"out\" value=\"3\"/><AB><FOO id=\"mix\" value=\"0.5\"/></AB></SYLVARET>"},
+            {"letters inside numbers", "<SYLVARET steps3=\"0.5\xC2\xAC"
+                                       "0.5,1x,,,,,,,,,,,,,,\" matchRef=\"1\xC2\xA0"
+                                       "2\"><PARAM id=\"out\" value=\"3\xC2\xAC"
+                                       "5\"/></SYLVARET>"},
+            {"a character reference XML cannot carry", "<SYLVARET matchRefName=\"a&#1;b\"/>"},
+            {"document type with expanding entities", "<!DOCTYPE SYLVARET [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><SYLVARET matchRefName=\"&b;\"/>"},
+            {"megabytes of spaces as the reference", "<SYLVARET matchRef=\"" + std::string (3000000, ' ') + "\"/>"},
+            {"megabytes of commas as a step text", "<SYLVARET steps3=\"" + std::string (3000000, ',') + "\"/>"},
+            {"60,000 duplicated parameter entries", "<SYLVARET>" + repeated ("<PARAM id=\"b7gain\" value=\"4.5\"/>", 60000) + valid.substr (valid.find ("<PARAM"))},
+            {"a valid state cut in half", valid.substr (0, valid.size() / 2)},
+            {"junk after the state", valid + "<SYLVARET/>"},
+            {"a byte-order mark and nothing else", "\xEF\xBB\xBF"},
+            {"nothing", ""},
+        };
+
+        juce::Random rng (17);
+        std::string noise (4096, '\0');
+
+        for (auto& c : noise)
+            c = (char)rng.nextInt (256);
+
+        list.push_back ({"random bytes", noise});
+        return list;
+    }();
+
+    return inputs;
+}
+
+// Every parameter's normalised value and every band's own pattern.
+std::vector<float> loadedValues (SylvaretProcessor& p)
+{
+    std::vector<float> values;
+
+    for (auto* param : p.getParameters())
+        values.push_back (param->getValue());
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        // A band's row is its pattern only while the band owns one.
+        const auto own = p.ownPattern[b].load();
+        values.push_back (own ? 1.0f : 0.0f);
+
+        for (int k = 0; k < numSteps; ++k)
+            values.push_back (own ? p.bandSteps[b][k].load() : 0.0f);
+    }
+
+    return values;
+}
+
+void expectFiniteBlock (SylvaretProcessor& p)
+{
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    fillSine (buffer, 440.0, 48000.0, 0.25f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+}
+
+juce::MemoryBlock blobOf (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int)text.size() + 1);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+// A state that no input resembles, so that a refused load is seen to change nothing.
+void makeDistinctive (SylvaretProcessor& p)
+{
+    setParameter (p, "out", -7.0f);
+    setParameter (p, "b2on", 1.0f);
+    setParameter (p, "b2gain", -5.0f);
+    p.setStep (2, 4, 0.25f);
+    p.currentProgram = 12;
+
+    for (int i = 0; i < numReferencePoints; ++i)
+        p.matchReference[(size_t)i] = -30.0f + 0.05f * (float)i;
+
+    p.hasMatchReference = true;
+}
+
+void writeFile (const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    out.write (bytes.data(), bytes.size());
+}
+void writeSettings (const std::string& bytes)
+{
+    writeFile (settingsFile(), bytes);
+}
+} // namespace
+
+TEST (StoredUtf8, OnlyStrictUtf8IsValid)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    };
+
+    const Case cases[] = {
+        {"ascii", "<SYLVARET/>", true},
+        {"two, three and four bytes", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", true},
+        {"the largest code point", "\xF4\x8F\xBF\xBF", true},
+        {"over-long '<'", "\xC0\xBC", false},
+        {"over-long three bytes", "\xE0\x80\xBC", false},
+        {"over-long four bytes", "\xF0\x80\x80\xBC", false},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"a lone continuation byte", "a\x80", false},
+        {"a sequence cut short", "\xE0\xB5", false},
+        {"a sequence broken by ASCII", "\xE0\xB5U", false},
+        {"bytes that never start a sequence", "\xFF\xFE", false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << c.name;
+}
+
+TEST (StoredXml, ReadsWellFormedUtf8WithinItsLimits)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+
+    const auto nested = [] (int depth)
+    { return repeated ("<a>", depth) + repeated ("</a>", depth); };
+
+    std::string manyAttributes = "<a";
+    for (int i = 0; i <= maximumStoredXmlAttributes; ++i)
+        manyAttributes += " n" + std::to_string (i) + "=\"1\"";
+    manyAttributes += "/>";
+
+    std::string manyNames = "<a>";
+    for (int i = 0; i <= maximumStoredXmlNames; ++i)
+        manyNames += "<e" + std::to_string (i) + "/>";
+    manyNames += "</a>";
+
+    const Case cases[] = {
+        {"declaration, comment and instruction", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- c --><a b=\"1\"><?pi x?></a>", true},
+        {"a byte-order mark", "\xEF\xBB\xBF<a/>", true},
+        {"another declared encoding reads as UTF-8", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b=\"\xC3\xA9\"/>", true},
+        {"64 levels", nested (64), true},
+        {"65 levels", nested (65), false},
+        {"the most attributes", manyAttributes.substr (0, manyAttributes.rfind (" n")) + "/>", true},
+        {"one attribute too many", manyAttributes, false},
+        {"too many names", manyNames, false},
+        {"a document type", "<!DOCTYPE a><a/>", false},
+        {"duplicated attributes", "<a b=\"1\" b=\"2\"/>", false},
+        {"a binary attribute", "<a base64:b=\"AAAA\"/>", false},
+        {"unterminated", "<a><b>", false},
+        {"a cut reference", "<a>&#x", false},
+        {"a reference to a character XML cannot carry", "<a b=\"&#1;\"/>", false},
+        {"two roots", "<a/><a/>", false},
+        {"no element", "<!-- -->", false},
+        {"invalid UTF-8", "<a b=\"\xC0\xBC\"/>", false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parseStoredXml (c.text.data(), c.text.size()) != nullptr, c.accepted) << c.name;
+
+    const std::string text = "<a x=\"1\"><b y=\"&lt;&#233;&#10;\">text</b><c/><b/></a>\0<junk";
+    const auto xml = parseStoredXml (text.data(), text.size());
+    ASSERT_NE (xml, nullptr) << "the text ends at its first NUL, as in a state blob";
+    EXPECT_EQ (xml->getTagName(), "a");
+    EXPECT_EQ (xml->getStringAttribute ("x"), "1");
+    ASSERT_EQ (xml->getNumChildElements(), 3);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("y"), juce::String::fromUTF8 ("<\xC3\xA9\n"));
+    EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), 0) << "text is not kept";
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "c");
+    EXPECT_EQ (xml->getChildElement (2)->getTagName(), "b");
+
+    const std::string tooLarge = "<a b=\"" + std::string (maximumStoredXmlBytes, ' ') + "\"/>";
+    EXPECT_EQ (parseStoredXml (tooLarge.data(), tooLarge.size()), nullptr);
+}
+
+TEST (StoredXml, TextXmlCannotCarryIsReplacedBeforeSaving)
+{
+    EXPECT_EQ (xmlSafeText ("plain \t\r\n text"), "plain \t\r\n text");
+    EXPECT_EQ (xmlSafeText (juce::String::fromUTF8 ("a\x01"
+                                                    "b\xEF\xBF\xBE")),
+               juce::String::fromUTF8 ("a\xEF\xBF\xBD"
+                                       "b\xEF\xBF\xBD"));
+
+    // A reference named after a file whose name holds a control character.
+    SylvaretProcessor p;
+    p.parameters.state.setProperty ("matchRefName", juce::String ("take\x01") + "1.wav", nullptr);
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+
+    SylvaretProcessor q;
+    q.setStateInformation (blob.getData(), (int)blob.getSize());
+    EXPECT_EQ (q.parameters.state["matchRefName"].toString(), juce::String::fromUTF8 ("take\xEF\xBF\xBD"
+                                                                                      "1.wav"));
+}
+
+TEST (DamagedStoredInput, HostStateLoadsSanelyOrNotAtAll)
+{
+    SylvaretProcessor p;
+
+    for (const auto& input : damagedInputs())
+    {
+        SCOPED_TRACE (input.name);
+        makeDistinctive (p);
+        const auto before = loadedValues (p);
+        const auto beforeTree = p.parameters.copyState();
+        const auto blob = blobOf (input.bytes);
+
+        const auto xml = parseStateBlob (blob.getData(), (int)blob.getSize());
+        const auto accepted = xml != nullptr && isStateTreeType (xml->getTagName());
+
+        {
+            const HangGuard guard ("host state: " + input.name, hangBound);
+            p.setStateInformation (blob.getData(), (int)blob.getSize());
+        }
+
+        if (!accepted)
+        {
+            EXPECT_EQ (loadedValues (p), before);
+            EXPECT_TRUE (p.parameters.copyState().isEquivalentTo (beforeTree));
+            EXPECT_EQ (p.currentProgram, 12);
+            EXPECT_TRUE (p.hasMatchReference);
+        }
+
+        expectFiniteBlock (p);
+
+        // What is live now saves readable and loads back as the same values.
+        const auto values = loadedValues (p);
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        ASSERT_NE (parseStateBlob (saved.getData(), (int)saved.getSize()), nullptr);
+
+        {
+            const HangGuard guard ("host state reloaded: " + input.name, hangBound);
+            p.setStateInformation (saved.getData(), (int)saved.getSize());
+        }
+
+        EXPECT_EQ (loadedValues (p), values);
+    }
+}
+
+TEST (DamagedStoredInput, UserPresetLoadsSanelyOrFailsChangingNothing)
+{
+    SylvaretProcessor p;
+    const auto file = SylvaretProcessor::presetsFolder().getChildFile ("damaged.svpreset");
+    const auto resaved = SylvaretProcessor::presetsFolder().getChildFile ("resaved.svpreset");
+
+    for (const auto& input : damagedInputs())
+    {
+        SCOPED_TRACE (input.name);
+        makeDistinctive (p);
+        const auto before = loadedValues (p);
+        const auto beforeTree = p.parameters.copyState();
+        writeFile (file, input.bytes);
+
+        bool loaded = false;
+
+        {
+            const HangGuard guard ("preset: " + input.name, hangBound);
+            loaded = p.loadUserPreset (file);
+        }
+
+        if (!loaded)
+        {
+            EXPECT_EQ (loadedValues (p), before);
+            EXPECT_TRUE (p.parameters.copyState().isEquivalentTo (beforeTree));
+        }
+
+        expectFiniteBlock (p);
+
+        if (loaded)
+        {
+            const auto values = loadedValues (p);
+            ASSERT_TRUE (p.saveUserPreset (resaved));
+            ASSERT_TRUE (p.loadUserPreset (resaved)) << "what loaded saves back readable";
+            EXPECT_EQ (loadedValues (p), values);
+        }
+    }
+
+    SylvaretProcessor::presetsFolder().deleteRecursively();
+}
+
+TEST (DamagedStoredInput, ADamagedSettingsFileGivesANewInstanceTheDefaults)
+{
+    for (const auto& input : damagedInputs())
+    {
+        SCOPED_TRACE (input.name);
+        writeFile (settingsFile(), input.bytes);
+
+        std::unique_ptr<SylvaretProcessor> p;
+
+        {
+            const HangGuard guard ("settings: " + input.name, hangBound);
+            p = std::make_unique<SylvaretProcessor>();
+        }
+
+        // Any root is read, so only a file that parses may move a setting; none of these holds
+        // a settings key.
+        EXPECT_EQ (p->getParameterValue ("quality"), 1.0f);
+        EXPECT_EQ (p->parameters.state["anaTilt"], juce::var (4.5));
+        EXPECT_EQ (p->parameters.state["anaRange"], juce::var (1));
+        expectFiniteBlock (*p);
+    }
+
+    // One setting spoilt by an invalid byte spoils the file: the defaults, not half of it.
+    writeSettings ("<SylvaretSettings quality=\"2\" anaTilt=\"6\xA0\"/>");
+    SylvaretProcessor spoilt;
+    EXPECT_EQ (spoilt.getParameterValue ("quality"), 1.0f);
+    EXPECT_EQ (spoilt.parameters.state["anaTilt"], juce::var (4.5));
+
+    // A number with more digits than are saved reads as it will be saved.
+    writeSettings ("<SylvaretSettings anaTilt=\"1234567.8912345678912\"/>");
+    SylvaretProcessor first;
+    first.saveSettings();
+    SylvaretProcessor second;
+    EXPECT_TRUE (second.parameters.state["anaTilt"].equalsWithSameType (first.parameters.state["anaTilt"]));
+
+    settingsFile().getParentDirectory().deleteRecursively();
+}
+
+TEST (DamagedStoredInput, ADamagedCaptureFileIsRefusedChangingNothing)
+{
+    SylvaretProcessor p;
+    auto inputs = damagedInputs();
+
+    const auto capture = std::string (formatSpectrum (p.captureSpectra[0]).toRawUTF8());
+    inputs.push_back ({"invalid byte inside a number", "1\xA0"
+                                                       "2 " +
+                                                           capture.substr (capture.find (' ') + 1)});
+    inputs.push_back ({"megabytes of spaces", std::string (3000000, ' ')});
+    inputs.push_back ({"UTF-16", std::string ("\xFF\xFE"
+                                              "1\0 \0",
+                                              6)});
+    inputs.push_back ({"larger than any capture", capture + std::string (100000, ' ')});
+
+    for (const auto& input : inputs)
+    {
+        SCOPED_TRACE (input.name);
+        makeDistinctive (p);
+        const auto before = p.matchReference;
+        writeFile (capturedReferenceFile(), input.bytes);
+
+        bool loaded = false;
+
+        {
+            const HangGuard guard ("capture: " + input.name, hangBound);
+            loaded = p.loadCapturedReference();
+        }
+
+        EXPECT_FALSE (loaded);
+        EXPECT_EQ (p.matchReference, before);
+        expectFiniteBlock (p);
+    }
+
+    // The same capture, whole and written as the plug-in writes it, still loads.
+    writeFile (capturedReferenceFile(), "\xEF\xBB\xBF" + capture + "\r\n");
+    EXPECT_TRUE (p.loadCapturedReference());
+
+    capturedReferenceFile().deleteFile();
+}
+
+TEST (DamagedStoredInput, LoadedStatesSaveBackWhatTheyLoaded)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        float out;
+    };
+
+    // The default of "out" is 0 dB.
+    const Case cases[] = {
+        {"the first of duplicated entries counts", "<SYLVARET><PARAM id=\"out\" value=\"3\"/><PARAM id=\"out\" value=\"-3\"/></SYLVARET>", 3.0f},
+        {"an id on another element is no entry", "<SYLVARET><FOO id=\"out\" value=\"3\"/></SYLVARET>", 0.0f},
+        {"an entry without a value gives the default", "<SYLVARET><PARAM id=\"out\"/><PARAM id=\"out\" value=\"3\"/></SYLVARET>", 0.0f},
+        {"a number ends at the first letter", "<SYLVARET><PARAM id=\"out\" value=\"3\xC2\xAC"
+                                              "5\"/></SYLVARET>",
+         3.0f},
+        {"an unknown attribute name is no value", "<SYLVARET><PARAM id=\"out\" valu\xC3\xA9Ue=\"3.0\"/></SYLVARET>", 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SylvaretProcessor p;
+        setParameter (p, "out", -9.0f);
+        const auto blob = blobOf (c.text);
+        p.setStateInformation (blob.getData(), (int)blob.getSize());
+        EXPECT_FLOAT_EQ (p.getParameterValue ("out"), c.out);
+
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        const auto xml = parseStateBlob (saved.getData(), (int)saved.getSize());
+        ASSERT_NE (xml, nullptr);
+
+        auto entries = 0;
+        for (auto* e : xml->getChildWithTagNameIterator ("PARAM"))
+            entries += e->getStringAttribute ("id") == "out" ? 1 : 0;
+        EXPECT_EQ (entries, 1) << "one entry per parameter is saved";
+
+        SylvaretProcessor q;
+        q.setStateInformation (saved.getData(), (int)saved.getSize());
+        EXPECT_EQ (loadedValues (q), loadedValues (p));
+    }
+}
+
+TEST (DamagedStoredInput, SixtyThousandDuplicatedEntriesLoadAsOne)
+{
+    SylvaretProcessor source;
+    setParameter (source, "b7gain", -2.0f);
+    const auto valid = stateText (source);
+
+    // The duplicates come first, so their value is the one that counts.
+    const auto text = "<SYLVARET>" + repeated ("<PARAM id=\"b7gain\" value=\"4.5\"/>", 60000) + valid.substr (valid.find ("<PARAM"));
+    ASSERT_GT (text.size(), (size_t)1800000);
+
+    SylvaretProcessor p;
+    const auto blob = blobOf (text);
+
+    {
+        const HangGuard guard ("60,000 duplicated entries", hangBound);
+        p.setStateInformation (blob.getData(), (int)blob.getSize());
+    }
+
+    EXPECT_FLOAT_EQ (p.getParameterValue ("b7gain"), 4.5f);
+    EXPECT_EQ (p.parameters.state.getNumChildren(), p.getParameters().size());
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    EXPECT_LT (saved.getSize(), (size_t)200000) << "the duplicates are not saved again";
+}
+
+TEST (DamagedStoredInput, StepAndSpectrumTextsReadAsBefore)
+{
+    std::array<float, numSteps> steps{};
+    EXPECT_TRUE (parseStepsText (" 0.5,1x,2,-1,,nan,0.25" + juce::String::repeatedString (",0", 9), steps));
+    EXPECT_EQ (steps[0], 0.5f);
+    EXPECT_EQ (steps[1], 1.0f);
+    EXPECT_EQ (steps[2], 1.0f);
+    EXPECT_EQ (steps[3], 0.0f);
+    EXPECT_EQ (steps[4], 0.0f);
+    EXPECT_EQ (steps[5], 0.0f);
+    EXPECT_EQ (steps[6], 0.25f);
+
+    EXPECT_FALSE (parseStepsText ("", steps));
+    EXPECT_EQ (steps[0], 1.0f);
+    EXPECT_FALSE (parseStepsText (juce::String::repeatedString (",", 16), steps)) << "17 empty tokens";
+    EXPECT_TRUE (parseStepsText (juce::String::repeatedString (",", 15), steps)) << "16 empty tokens";
+    EXPECT_FALSE (parseStepsText (juce::String::repeatedString ("0.5,", 100000), steps));
+
+    std::array<float, numReferencePoints> spectrum{};
+    spectrum.fill (7.0f);
+    const auto untouched = spectrum;
+    EXPECT_FALSE (parseSpectrum (juce::String::repeatedString ("1 ", 257), spectrum));
+    EXPECT_FALSE (parseSpectrum (juce::String::repeatedString ("1 ", 255), spectrum));
+    EXPECT_EQ (spectrum, untouched);
+    EXPECT_TRUE (parseSpectrum ("\t 2x  \r\n " + juce::String::repeatedString ("1  ", 255) + "\t", spectrum));
+    EXPECT_EQ (spectrum[0], 2.0f);
+    EXPECT_EQ (spectrum[255], 1.0f);
+}
