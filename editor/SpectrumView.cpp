@@ -989,6 +989,39 @@ void SpectrumView::paintResonancePage (juce::Graphics& g, const std::vector<floa
 
 void SpectrumView::paintBandCurves (juce::Graphics& g)
 {
+    // Stroking is done as Graphics::strokePath does it, at the context's pixel density, so the
+    // outlines kept fill exactly the pixels a fresh stroke would.
+    const auto key = frameSignature();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (!bandShapesValid || key != bandShapesKey || scale != bandShapesScale)
+    {
+        bandShapes.clear();
+        buildBandShapes (scale);
+        bandShapesKey = key;
+        bandShapesScale = scale;
+        bandShapesValid = true;
+    }
+
+    for (const auto& shape : bandShapes)
+    {
+        g.setColour (shape.colour);
+        g.fillPath (shape.path);
+    }
+}
+
+void SpectrumView::buildBandShapes (float scale)
+{
+    const auto add = [this] (juce::Colour colour, juce::Path path)
+    { bandShapes.push_back ({std::move (path), colour}); };
+
+    const auto stroke = [&add, scale] (juce::Colour colour, const juce::Path& path, const juce::PathStrokeType& type)
+    {
+        juce::Path outline;
+        type.createStrokedPath (outline, path, {}, scale);
+        add (colour, std::move (outline));
+    };
+
     const auto modeColour = kindColour (mode);
     const auto motionPage = mode == 8;
     const auto n = (size_t)numPoints;
@@ -1016,8 +1049,7 @@ void SpectrumView::paintBandCurves (juce::Graphics& g)
                 juce::Path dashed;
                 const float dashes[] = {3.0f, 4.0f};
                 thin.createDashedStroke (dashed, responsePath (bandCurve (b, false), false), dashes, 2);
-                g.setColour (colour.withAlpha (0.5f));
-                g.fillPath (dashed);
+                add (colour.withAlpha (0.5f), std::move (dashed));
             }
 
             continue;
@@ -1040,10 +1072,8 @@ void SpectrumView::paintBandCurves (juce::Graphics& g)
 
         if (drawn)
         {
-            g.setColour (colour.withAlpha (selected ? 0.2f : 0.07f));
-            g.fillPath (responsePath (liveCurve, true));
-            g.setColour (colour.withAlpha (selected ? 0.65f : 0.3f));
-            g.strokePath (responsePath (liveCurve, false), thin);
+            add (colour.withAlpha (selected ? 0.2f : 0.07f), responsePath (liveCurve, true));
+            stroke (colour.withAlpha (selected ? 0.65f : 0.3f), responsePath (liveCurve, false), thin);
         }
     }
 
@@ -1052,15 +1082,13 @@ void SpectrumView::paintBandCurves (juce::Graphics& g)
 
     if (sumsDiffer)
     {
-        g.setColour (modeColour.withAlpha (0.35f));
-        g.strokePath (responsePath (staticSum, false), juce::PathStrokeType (1.1f));
+        stroke (modeColour.withAlpha (0.35f), responsePath (staticSum, false), juce::PathStrokeType (1.1f));
     }
 
     const auto live = responsePath (liveSum, false);
-    g.setColour (modeColour.withAlpha (0.2f));
-    g.strokePath (live, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (mode == kindEq ? brightText : modeColour.brighter (0.25f));
-    g.strokePath (live, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    stroke (modeColour.withAlpha (0.2f), live, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    stroke (mode == kindEq ? brightText : modeColour.brighter (0.25f), live,
+            juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void SpectrumView::paintPitchFollow (juce::Graphics& g) const
