@@ -720,11 +720,12 @@ void SpectrumView::paint (juce::Graphics& g)
         paintOtherKindSum (g);
 
     const auto resonance = resonanceValues();
+    const auto signature = frameSignature();
 
     if (mode != 7)
     {
         if (param ("resoOn") > 0.5f)
-            paintResonanceOverlay (g, resonance);
+            paintResonanceOverlay (g, resonance, signature);
     }
     else
     {
@@ -732,7 +733,7 @@ void SpectrumView::paint (juce::Graphics& g)
     }
 
     if (mode != 7)
-        paintBandCurves (g);
+        paintBandCurves (g, signature);
 
     if (mode == 1)
         paintPitchFollow (g);
@@ -892,7 +893,7 @@ void SpectrumView::paintOtherKindSum (juce::Graphics& g)
     g.strokePath (responsePath (sum, false), juce::PathStrokeType (1.2f));
 }
 
-void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<float>& values) const
+void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<float>& values, juce::uint64 signature)
 {
     const auto visible = std::any_of (values.begin(), values.end(), [] (float v)
                                       { return std::abs (v) > 0.05f; });
@@ -900,8 +901,24 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
     if (!visible)
         return;
 
+    // The suppressor's curve often holds still between frames while the analyser moves: its
+    // path and stroked outline (stroked as Graphics::strokePath would) are kept until it moves.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    auto& shapes = resonanceShapes;
+
+    if (!shapes.valid || shapes.signature != signature || shapes.scale != scale || shapes.values != values)
+    {
+        shapes.closed = responsePath (values, true);
+        shapes.outline.clear();
+        juce::PathStrokeType (1.0f).createStrokedPath (shapes.outline, responsePath (values, false), {}, scale);
+        shapes.values = values;
+        shapes.signature = signature;
+        shapes.scale = scale;
+        shapes.valid = true;
+    }
+
     const auto zeroY = gainToY (0.0f);
-    const auto closed = responsePath (values, true);
+    const auto& closed = shapes.closed;
     const auto plot = plotArea.getSmallestIntegerContainer();
 
     {
@@ -919,7 +936,7 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
     }
 
     g.setColour (resonanceColour.brighter (0.3f).withAlpha (0.8f));
-    g.strokePath (responsePath (values, false), juce::PathStrokeType (1.0f));
+    g.fillPath (shapes.outline);
 
     g.setColour (resonanceColour.withAlpha (0.9f));
     g.setFont (look.font (7.5f));
@@ -987,18 +1004,17 @@ void SpectrumView::paintResonancePage (juce::Graphics& g, const std::vector<floa
                 juce::Justification::centred, false);
 }
 
-void SpectrumView::paintBandCurves (juce::Graphics& g)
+void SpectrumView::paintBandCurves (juce::Graphics& g, juce::uint64 signature)
 {
     // Stroking is done as Graphics::strokePath does it, at the context's pixel density, so the
     // outlines kept fill exactly the pixels a fresh stroke would.
-    const auto key = frameSignature();
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (!bandShapesValid || key != bandShapesKey || scale != bandShapesScale)
+    if (!bandShapesValid || signature != bandShapesKey || scale != bandShapesScale)
     {
         bandShapes.clear();
         buildBandShapes (scale);
-        bandShapesKey = key;
+        bandShapesKey = signature;
         bandShapesScale = scale;
         bandShapesValid = true;
     }
