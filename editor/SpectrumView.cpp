@@ -725,11 +725,12 @@ void SpectrumView::paint (juce::Graphics& g)
         paintOtherKindSum (g);
 
     const auto resonance = resonanceValues();
+    const auto signature = frameSignature();
 
     if (mode != 7)
     {
         if (param ("resoOn") > 0.5f)
-            paintResonanceOverlay (g, resonance);
+            paintResonanceOverlay (g, resonance, signature);
     }
     else
     {
@@ -737,7 +738,7 @@ void SpectrumView::paint (juce::Graphics& g)
     }
 
     if (mode != 7)
-        paintBandCurves (g);
+        paintBandCurves (g, signature);
 
     if (mode == 1)
         paintPitchFollow (g);
@@ -897,7 +898,7 @@ void SpectrumView::paintOtherKindSum (juce::Graphics& g)
     g.strokePath (responsePath (sum, false), juce::PathStrokeType (1.2f));
 }
 
-void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<float>& values) const
+void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<float>& values, juce::uint64 signature)
 {
     const auto visible = std::any_of (values.begin(), values.end(), [] (float v)
                                       { return std::abs (v) > 0.05f; });
@@ -905,8 +906,24 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
     if (!visible)
         return;
 
+    // The suppressor's curve often holds still between frames while the analyser moves: its
+    // path and stroked outline (stroked as Graphics::strokePath would) are kept until it moves.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    auto& shapes = resonanceShapes;
+
+    if (!shapes.valid || shapes.signature != signature || shapes.scale != scale || shapes.values != values)
+    {
+        shapes.closed = responsePath (values, true);
+        shapes.outline.clear();
+        juce::PathStrokeType (1.0f).createStrokedPath (shapes.outline, responsePath (values, false), {}, scale);
+        shapes.values = values;
+        shapes.signature = signature;
+        shapes.scale = scale;
+        shapes.valid = true;
+    }
+
     const auto zeroY = gainToY (0.0f);
-    const auto closed = responsePath (values, true);
+    const auto& closed = shapes.closed;
     const auto plot = plotArea.getSmallestIntegerContainer();
 
     {
@@ -924,7 +941,7 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
     }
 
     g.setColour (resonanceColour.brighter (0.3f).withAlpha (0.8f));
-    g.strokePath (responsePath (values, false), juce::PathStrokeType (1.0f));
+    g.fillPath (shapes.outline);
 
     g.setColour (resonanceColour.withAlpha (0.9f));
     g.setFont (look.font (7.5f));
@@ -992,8 +1009,40 @@ void SpectrumView::paintResonancePage (juce::Graphics& g, const std::vector<floa
                 juce::Justification::centred, false);
 }
 
-void SpectrumView::paintBandCurves (juce::Graphics& g)
+void SpectrumView::paintBandCurves (juce::Graphics& g, juce::uint64 signature)
 {
+    // Stroking is done as Graphics::strokePath does it, at the context's pixel density, so the
+    // outlines kept fill exactly the pixels a fresh stroke would.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (!bandShapesValid || signature != bandShapesKey || scale != bandShapesScale)
+    {
+        bandShapes.clear();
+        buildBandShapes (scale);
+        bandShapesKey = signature;
+        bandShapesScale = scale;
+        bandShapesValid = true;
+    }
+
+    for (const auto& shape : bandShapes)
+    {
+        g.setColour (shape.colour);
+        g.fillPath (shape.path);
+    }
+}
+
+void SpectrumView::buildBandShapes (float scale)
+{
+    const auto add = [this] (juce::Colour colour, juce::Path path)
+    { bandShapes.push_back ({std::move (path), colour}); };
+
+    const auto stroke = [&add, scale] (juce::Colour colour, const juce::Path& path, const juce::PathStrokeType& type)
+    {
+        juce::Path outline;
+        type.createStrokedPath (outline, path, {}, scale);
+        add (colour, std::move (outline));
+    };
+
     const auto modeColour = kindColour (mode);
     const auto motionPage = mode == 8;
     const auto n = (size_t)numPoints;
@@ -1021,8 +1070,7 @@ void SpectrumView::paintBandCurves (juce::Graphics& g)
                 juce::Path dashed;
                 const float dashes[] = {3.0f, 4.0f};
                 thin.createDashedStroke (dashed, responsePath (bandCurve (b, false), false), dashes, 2);
-                g.setColour (colour.withAlpha (0.5f));
-                g.fillPath (dashed);
+                add (colour.withAlpha (0.5f), std::move (dashed));
             }
 
             continue;
@@ -1045,10 +1093,8 @@ void SpectrumView::paintBandCurves (juce::Graphics& g)
 
         if (drawn)
         {
-            g.setColour (colour.withAlpha (selected ? 0.2f : 0.07f));
-            g.fillPath (responsePath (liveCurve, true));
-            g.setColour (colour.withAlpha (selected ? 0.65f : 0.3f));
-            g.strokePath (responsePath (liveCurve, false), thin);
+            add (colour.withAlpha (selected ? 0.2f : 0.07f), responsePath (liveCurve, true));
+            stroke (colour.withAlpha (selected ? 0.65f : 0.3f), responsePath (liveCurve, false), thin);
         }
     }
 
@@ -1057,15 +1103,13 @@ void SpectrumView::paintBandCurves (juce::Graphics& g)
 
     if (sumsDiffer)
     {
-        g.setColour (modeColour.withAlpha (0.35f));
-        g.strokePath (responsePath (staticSum, false), juce::PathStrokeType (1.1f));
+        stroke (modeColour.withAlpha (0.35f), responsePath (staticSum, false), juce::PathStrokeType (1.1f));
     }
 
     const auto live = responsePath (liveSum, false);
-    g.setColour (modeColour.withAlpha (0.2f));
-    g.strokePath (live, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (mode == kindEq ? brightText : modeColour.brighter (0.25f));
-    g.strokePath (live, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    stroke (modeColour.withAlpha (0.2f), live, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    stroke (mode == kindEq ? brightText : modeColour.brighter (0.25f), live,
+            juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void SpectrumView::paintPitchFollow (juce::Graphics& g) const

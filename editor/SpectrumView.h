@@ -162,6 +162,30 @@ public:
     // its share through the curve's outline instead of blending the fill anew each frame.
     LayerCache inputFillBackdrop;
 
+    // The bands' curves as filled outlines (strokes already stroked): they change with the
+    // frame's signature, not with the analyser, so frames in which only the analyser moves fill
+    // them without building and stroking the paths again.
+    struct Shape
+    {
+        juce::Path path;
+        juce::Colour colour;
+    };
+
+    std::vector<Shape> bandShapes;
+    juce::uint64 bandShapesKey = 0;
+    float bandShapesScale = 0.0f;
+    bool bandShapesValid = false;
+
+    // The resonance overlay's filled and stroked shapes, for the values and frame they show.
+    struct ResonanceShapes
+    {
+        std::vector<float> values;
+        juce::uint64 signature = 0;
+        float scale = 0.0f;
+        juce::Path closed, outline;
+        bool valid = false;
+    } resonanceShapes;
+
     // What the last frame showed: while nothing but the analyser and resonance curves moves, a
     // frame repaints only the strips those curves passed through.
     juce::uint64 shownSignature = 0;
@@ -196,9 +220,10 @@ private:
     void paintGrid (juce::Graphics& g) const;
     void paintAnalyser (juce::Graphics& g) const;
     void paintOtherKindSum (juce::Graphics& g);
-    void paintResonanceOverlay (juce::Graphics& g, const std::vector<float>& values) const;
+    void paintResonanceOverlay (juce::Graphics& g, const std::vector<float>& values, juce::uint64 signature);
     void paintResonancePage (juce::Graphics& g, const std::vector<float>& values) const;
-    void paintBandCurves (juce::Graphics& g);
+    void paintBandCurves (juce::Graphics& g, juce::uint64 signature);
+    void buildBandShapes (float scale);
     void paintPitchFollow (juce::Graphics& g) const;
     void paintNode (juce::Graphics& g, int band) const;
     void paintHarmonicMarkers (juce::Graphics& g, int band, juce::Point<float> node, juce::Colour colour) const;
