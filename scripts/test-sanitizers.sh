@@ -43,6 +43,6 @@ args=(--test-dir "$dir" --output-on-failure -j"$jobs" --timeout 1500)
 [ -n "$pattern" ] && args+=(-R "$pattern")
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${args[@]}"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest "${args[@]}"
 fi
 exec ctest "${args[@]}"

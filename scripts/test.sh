@@ -13,7 +13,9 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/n
     export SYLVARET_REQUIRE_WINDOWS=1
 fi
 
+# Xvfb resets whenever its last client leaves; a test process that connects during such a reset
+# dies of SIGPIPE before its first line, so the server is kept from resetting.
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j"$(nproc)"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --test-dir build --output-on-failure -j"$(nproc)"
 fi
 exec ctest --test-dir build --output-on-failure -j"$(nproc)"
