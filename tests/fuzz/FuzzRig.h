@@ -5,6 +5,7 @@
 #include "processor/SafeXml.h"
 #include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
+#include "tests/helpers/LoadedValues.h"
 
 #include <juce_events/juce_events.h>
 
@@ -57,27 +58,6 @@ inline SylvaretProcessor& processor()
 {
     fprintf (stderr, "sylvaret fuzz finding: %s\n", what);
     abort();
-}
-
-// Every parameter's normalised value and every band's own pattern.
-inline std::vector<float> loadedValues (SylvaretProcessor& p)
-{
-    std::vector<float> values;
-
-    for (auto* param : p.getParameters())
-        values.push_back (param->getValue());
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        // A band's row is its pattern only while the band owns one.
-        const auto own = p.ownPattern[b].load();
-        values.push_back (own ? 1.0f : 0.0f);
-
-        for (int k = 0; k < numSteps; ++k)
-            values.push_back (own ? p.bandSteps[b][k].load() : 0.0f);
-    }
-
-    return values;
 }
 
 // The next block after a load must be finite, whatever was loaded.

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzzing::requireFiniteBlock (p);
 
     // Whatever is live now (loaded or kept) saves readable and loads back as the same values.
-    const auto loaded = fuzzing::loadedValues (p);
+    const auto loaded = loadedValues (p);
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     p.setStateInformation (saved.getData(), (int)saved.getSize());
 
-    if (fuzzing::loadedValues (p) != loaded)
+    if (loadedValues (p) != loaded)
         fuzzing::fail ("load, save, load changed the values");
 
     return 0;

@@ -18,25 +18,25 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (!fuzzing::isLoadSample (data, size))
         return 0;
 
-    const auto before = fuzzing::loadedValues (p);
+    const auto before = loadedValues (p);
     const auto loaded = p.loadUserPreset (file);
     fuzzing::requireFiniteBlock (p);
 
     if (!loaded)
     {
-        if (fuzzing::loadedValues (p) != before)
+        if (loadedValues (p) != before)
             fuzzing::fail ("a refused preset changed the state");
 
         return 0;
     }
 
-    const auto values = fuzzing::loadedValues (p);
+    const auto values = loadedValues (p);
     const auto resaved = SylvaretProcessor::presetsFolder().getChildFile ("resaved.svpreset");
 
     if (!p.saveUserPreset (resaved) || !p.loadUserPreset (resaved))
         fuzzing::fail ("the saved preset is not readable");
 
-    if (fuzzing::loadedValues (p) != values)
+    if (loadedValues (p) != values)
         fuzzing::fail ("load, save, load changed the values");
 
     return 0;
