@@ -36,9 +36,23 @@ void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64
         paintLayer (layer);
     }
 
+    // Only the part under the clip: JUCE rasterises an image's whole rectangle against the clip,
+    // which for a narrow clip costs more than the pixels drawn.
+    const auto visible = g.getClipBounds().getIntersection (area).translated (-area.getX(), -area.getY()).toFloat();
+    const auto section = juce::Rectangle<float> (visible.getX() * scale, visible.getY() * scale,
+                                                  visible.getWidth() * scale, visible.getHeight() * scale)
+                             .getSmallestIntegerContainer()
+                             .getIntersection (image.getBounds());
+
+    if (section.isEmpty())
+        return;
+
     juce::Graphics::ScopedSaveState save (g);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated ((float)area.getX(), (float)area.getY()));
+    g.drawImageTransformed (image.getClippedImage (section),
+                            juce::AffineTransform::translation ((float)section.getX(), (float)section.getY())
+                                .scaled (1.0f / scale)
+                                .translated ((float)area.getX(), (float)area.getY()));
 }
 
 void LayerCache::invalidate()

@@ -2,11 +2,14 @@
 
 #include "editor/EditorHelpers.h"
 #include "editor/Look.h"
+#include "editor/PathColumn.h"
 #include "processor/ParameterIds.h"
 #include "processor/SylvaretProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace ui
 {
@@ -415,6 +418,7 @@ void SpectrumView::repaintWhatMoved()
 
     if (whole)
     {
+        pendingSlices.clear();
         repaint();
     }
     else
@@ -422,40 +426,50 @@ void SpectrumView::repaintWhatMoved()
         // Pixels below both the old and the new curve look the same in both frames (the fills'
         // gradients hang on fixed heights), so each strip repaints only between the two, with
         // room for the strokes, and not at all where nothing moved.
-        constexpr int pointsPerStrip = 64;
+        constexpr int pointsPerStrip = 32;
         constexpr float margin = 6.0f;
         const auto step = plotArea.getWidth() / (float)(numPoints - 1);
         const auto analyserY = [this] (float db)
         { return juce::jlimit (plotArea.getY(), plotArea.getBottom() + 2.0f, analyserDbToY (db)); };
         const auto resonanceY = [this] (float db)
         { return juce::jlimit (plotArea.getY(), plotArea.getBottom(), gainToY (db)); };
+        const auto pointX = [this, step] (int i)
+        { return (int)std::floor (plotArea.getX() + (float)i * step); };
+        const auto reach = (int)std::ceil (margin / step) + 1;
 
-        juce::Rectangle<float> changed;
+        // The strips are columns side by side, so each one paints under a plain rectangular
+        // clip.
+        std::vector<juce::Rectangle<int>> strips;
 
         for (int first = 0; first < numPoints - 1; first += pointsPerStrip)
         {
-            const auto from = std::max (0, first - 1);
-            const auto to = std::min (numPoints - 1, first + pointsPerStrip + 1);
+            const auto next = first + pointsPerStrip;
+            const auto left = first == 0 ? 0 : pointX (first);
+            const auto right = next >= numPoints - 1 ? getWidth() : pointX (next);
+            const auto from = std::max (0, first - reach);
+            const auto to = std::min (numPoints - 1, next + reach);
             auto top = std::numeric_limits<float>::max();
             auto bottom = std::numeric_limits<float>::lowest();
             auto moved = false;
 
+            // A moved point moves the segments to its neighbours too, down to where they join
+            // the neighbours' points.
             const auto span = [&] (const std::vector<float>& before, const std::vector<float>& now, auto toY)
             {
                 for (int i = from; i <= to; ++i)
                 {
-                    const auto a = before[(size_t)i];
-                    const auto b = now[(size_t)i];
-
-                    if (a == b)
+                    if (before[(size_t)i] == now[(size_t)i])
                         continue;
 
                     moved = true;
 
-                    for (const auto y : {toY (a), toY (b)})
+                    for (auto j = std::max (0, i - 1); j <= std::min (numPoints - 1, i + 1); ++j)
                     {
-                        top = std::min (top, y);
-                        bottom = std::max (bottom, y);
+                        for (const auto y : {toY (before[(size_t)j]), toY (now[(size_t)j])})
+                        {
+                            top = std::min (top, y);
+                            bottom = std::max (bottom, y);
+                        }
                     }
                 }
             };
@@ -469,16 +483,56 @@ void SpectrumView::repaintWhatMoved()
 
             if (moved)
             {
-                const juce::Rectangle<float> strip (plotArea.getX() + (float)from * step - margin, top - margin,
-                                                    (float)(to - from) * step + 2.0f * margin, bottom - top + 2.0f * margin);
-                changed = changed.isEmpty() ? strip : changed.getUnion (strip);
+                const auto strip = juce::Rectangle<int>::leftTopRightBottom (left, (int)std::floor (top - margin),
+                                                                            right, (int)std::ceil (bottom + margin));
+                strips.push_back (strip.getIntersection (getLocalBounds()));
             }
         }
 
-        // One rectangle: JUCE clips every drawing operation to a list of them at a cost that
-        // outweighs the pixels saved.
-        if (!changed.isEmpty())
-            repaint (changed.getSmallestIntegerContainer());
+        // Neighbouring strips of similar height go together: every strip painted costs each
+        // drawing operation its setting up again, which only a real saving of pixels repays.
+        const auto area = [] (const juce::Rectangle<int>& r)
+        { return (juce::int64)r.getWidth() * (juce::int64)r.getHeight(); };
+
+        std::vector<juce::Rectangle<int>> merged;
+
+        for (const auto& strip : strips)
+        {
+            if (!merged.empty())
+            {
+                auto& last = merged.back();
+                const auto both = last.getUnion (strip);
+
+                if ((double)(area (both) - area (last) - area (strip)) <= stripMergeSlack)
+                {
+                    last = both;
+                    continue;
+                }
+            }
+
+            merged.push_back (strip);
+        }
+
+        // JUCE's rasteriser gives the last pixel column of a clip only 255/256 of a shape that
+        // runs on past it. Each strip therefore reaches one column into its right neighbour:
+        // a neighbour that is repainted too paints that column again after it, exactly, and one
+        // that is not is painted over its own unchanged picture, which such a blend keeps.
+        // Strips wait for the paint that uses them; a view that is not painted (hidden, or in a
+        // window that skips frames) must not pile them up.
+        if (pendingSlices.size() + merged.size() > maxPendingSlices)
+        {
+            pendingSlices.clear();
+            repaint();
+        }
+        else
+        {
+            for (const auto& strip : merged)
+            {
+                const auto reaching = strip.withRight (std::min (getWidth(), strip.getRight() + 1));
+                repaint (reaching);
+                pendingSlices.push_back (reaching);
+            }
+        }
     }
 
     shownSignature = signature;
@@ -694,6 +748,83 @@ std::vector<float> SpectrumView::resonanceValues() const
 //==============================================================================
 void SpectrumView::paint (juce::Graphics& g)
 {
+    const auto slices = std::exchange (pendingSlices, {});
+
+    FrameShapes frame;
+    frame.signature = frameSignature();
+    frame.resonance = resonanceValues();
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (isBandShown (b))
+        {
+            const auto kind = bandKind (b);
+            frame.nodes.push_back ({b, nodePosition (b).x, kind == kindHarmonics || kind == kindSaturation});
+        }
+    }
+
+    if (numPoints > 0)
+    {
+        if (inputCurve.valid)
+            frame.inputFill = analyserPath (inputCurve, true);
+
+        if (outputCurve.valid)
+        {
+            frame.outputFill = analyserPath (outputCurve, true);
+            juce::PathStrokeType (outputStrokeThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                .createStrokedPath (frame.outputOutline, analyserPath (outputCurve, false), {},
+                                    g.getInternalContext().getPhysicalPixelScaleFactor());
+        }
+    }
+
+    // A frame in which only the traces moved asked for a few strips; painting each strip on its
+    // own blends only their pixels instead of the whole box around them. Anything else in the
+    // clip (an exposed window, a child's repaint) is painted in one pass.
+    const auto stripsCoverClip = [&g, &slices]
+    {
+        juce::RectangleList<int> rest (g.getClipBounds());
+
+        for (const auto& slice : slices)
+            rest.subtract (slice);
+
+        return std::none_of (rest.begin(), rest.end(), [&g] (const juce::Rectangle<int>& r)
+                             { return g.clipRegionIntersects (r); });
+    };
+
+    if (slices.size() < 2 || !stripsCoverClip())
+    {
+        paintFrame (g, frame);
+        return;
+    }
+
+    frame.inputCutter = ColumnCutter (frame.inputFill);
+    frame.outputCutter = ColumnCutter (frame.outputFill);
+    frame.outlineCutter = ColumnCutter (frame.outputOutline);
+
+    for (const auto& slice : slices)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+
+        if (g.reduceClipRegion (slice))
+        {
+            paintingStrip = slice;
+            paintFrame (g, frame);
+        }
+    }
+
+    paintingStrip.reset();
+}
+
+juce::Path SpectrumView::fitted (const ColumnCutter& cutter, const juce::Path& path) const
+{
+    if (!paintingStrip.has_value())
+        return path;
+
+    return cutter.keepWithin ((float)paintingStrip->getX(), (float)paintingStrip->getRight());
+}
+
+void SpectrumView::paintFrame (juce::Graphics& g, const FrameShapes& frame)
+{
     const auto backdropKey = (juce::int64)mode * 4 + juce::jlimit (0, 3, (int)stateProperty ("anaRange", 1));
     backdrop.draw (g, getLocalBounds(), backdropKey, true, [this] (juce::Graphics& layer)
                    { paintBackdrop (layer); });
@@ -705,7 +836,7 @@ void SpectrumView::paint (juce::Graphics& g)
     else if (numPoints > 0 && inputCurve.valid)
     {
         juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (analyserPath (inputCurve, true));
+        g.reduceClipRegion (fitted (frame.inputCutter, frame.inputFill));
         inputFillBackdrop.draw (g, getLocalBounds(), backdropKey, true, [this] (juce::Graphics& layer)
                                 {
                                     paintBackdrop (layer);
@@ -719,13 +850,13 @@ void SpectrumView::paint (juce::Graphics& g)
         return;
     }
 
-    paintAnalyser (g);
+    paintAnalyser (g, frame);
 
     if (mode >= 1 && mode <= 7)
         paintOtherKindSum (g);
 
-    const auto resonance = resonanceValues();
-    const auto signature = frameSignature();
+    const auto& resonance = frame.resonance;
+    const auto signature = frame.signature;
 
     if (mode != 7)
     {
@@ -743,9 +874,13 @@ void SpectrumView::paint (juce::Graphics& g)
     if (mode == 1)
         paintPitchFollow (g);
 
-    for (int b = 0; b < numBands; ++b)
-        if (isBandShown (b))
-            paintNode (g, b);
+    // A node's drawing stays within nodeReach of it, except the harmonic markers some kinds
+    // spread along the spectrum.
+    const auto clip = g.getClipBounds();
+
+    for (const auto& node : frame.nodes)
+        if (node.spreads || (node.x + nodeReach >= (float)clip.getX() && node.x - nodeReach <= (float)clip.getRight()))
+            paintNode (g, node.band);
 
     if (mode != 8 && isBandShown (hoverCardBand))
         drawHoverCard (g, hoverCardBand);
@@ -818,7 +953,7 @@ void SpectrumView::paintGrid (juce::Graphics& g) const
     }
 }
 
-void SpectrumView::paintAnalyser (juce::Graphics& g) const
+void SpectrumView::paintAnalyser (juce::Graphics& g, const FrameShapes& frame) const
 {
     const auto none = juce::Colours::transparentBlack;
 
@@ -865,7 +1000,12 @@ void SpectrumView::paintAnalyser (juce::Graphics& g) const
     }
 
     if (outputCurve.valid)
-        drawAnalyserCurve (g, outputCurve, brightText.withAlpha (0.78f), brightText.withAlpha (0.06f), 1.3f);
+    {
+        setAnalyserFill (g, brightText.withAlpha (0.06f));
+        g.fillPath (fitted (frame.outputCutter, frame.outputFill));
+        g.setColour (brightText.withAlpha (0.78f));
+        g.fillPath (fitted (frame.outlineCutter, frame.outputOutline));
+    }
 }
 
 void SpectrumView::paintOtherKindSum (juce::Graphics& g)
@@ -916,6 +1056,8 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
         shapes.closed = responsePath (values, true);
         shapes.outline.clear();
         juce::PathStrokeType (1.0f).createStrokedPath (shapes.outline, responsePath (values, false), {}, scale);
+        shapes.closedCutter = ColumnCutter (shapes.closed);
+        shapes.outlineCutter = ColumnCutter (shapes.outline);
         shapes.values = values;
         shapes.signature = signature;
         shapes.scale = scale;
@@ -923,7 +1065,7 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
     }
 
     const auto zeroY = gainToY (0.0f);
-    const auto& closed = shapes.closed;
+    const auto closed = fitted (shapes.closedCutter, shapes.closed);
     const auto plot = plotArea.getSmallestIntegerContainer();
 
     {
@@ -941,7 +1083,7 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
     }
 
     g.setColour (resonanceColour.brighter (0.3f).withAlpha (0.8f));
-    g.fillPath (shapes.outline);
+    g.fillPath (fitted (shapes.outlineCutter, shapes.outline));
 
     g.setColour (resonanceColour.withAlpha (0.9f));
     g.setFont (look.font (7.5f));
@@ -1027,14 +1169,17 @@ void SpectrumView::paintBandCurves (juce::Graphics& g, juce::uint64 signature)
     for (const auto& shape : bandShapes)
     {
         g.setColour (shape.colour);
-        g.fillPath (shape.path);
+        g.fillPath (fitted (shape.cutter, shape.path));
     }
 }
 
 void SpectrumView::buildBandShapes (float scale)
 {
     const auto add = [this] (juce::Colour colour, juce::Path path)
-    { bandShapes.push_back ({std::move (path), colour}); };
+    {
+        ColumnCutter cutter (path);
+        bandShapes.push_back ({std::move (path), colour, std::move (cutter)});
+    };
 
     const auto stroke = [&add, scale] (juce::Colour colour, const juce::Path& path, const juce::PathStrokeType& type)
     {

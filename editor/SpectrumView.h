@@ -3,6 +3,7 @@
 #include "editor/LayerCache.h"
 #include "editor/MotionEditor.h"
 #include "editor/NodePanel.h"
+#include "editor/PathColumn.h"
 #include "engine/EngineConstants.h"
 #include "engine/FilterDesign.h"
 #include "processor/SpectrumAnalyser.h"
@@ -10,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class AnalyserFifo;
@@ -169,6 +171,7 @@ public:
     {
         juce::Path path;
         juce::Colour colour;
+        ColumnCutter cutter;
     };
 
     std::vector<Shape> bandShapes;
@@ -183,6 +186,7 @@ public:
         juce::uint64 signature = 0;
         float scale = 0.0f;
         juce::Path closed, outline;
+        ColumnCutter closedCutter, outlineCutter;
         bool valid = false;
     } resonanceShapes;
 
@@ -192,6 +196,11 @@ public:
     std::vector<float> shownCurves[3]; // input, output, layer: the display values drawn
     std::vector<float> shownResonance;
     bool shownResonanceVisible = false;
+
+    // The strips asked for since the last paint, when only the traces moved.
+    std::vector<juce::Rectangle<int>> pendingSlices;
+    static constexpr double stripMergeSlack = 4000.0; // square units of the view
+    static constexpr size_t maxPendingSlices = 64;
 
 private:
     static bool isCutType (int type);
@@ -215,10 +224,37 @@ private:
     float bandFrequency (int band, bool live) const;
     std::vector<float> resonanceValues() const;
 
+    // What every strip of one frame draws alike, built once per paint.
+    struct FrameShapes
+    {
+        juce::uint64 signature = 0;
+        std::vector<float> resonance;
+        juce::Path inputFill, outputFill, outputOutline;
+        ColumnCutter inputCutter, outputCutter, outlineCutter;
+
+        struct Node
+        {
+            int band;
+            float x;
+            bool spreads;
+        };
+
+        std::vector<Node> nodes;
+    };
+
+    static constexpr float nodeReach = 60.0f;
+
+    static constexpr float outputStrokeThickness = 1.3f;
+
+    void paintFrame (juce::Graphics& g, const FrameShapes& frame);
+
+    // While one strip of a frame paints, the long curves are cut down to its columns.
+    std::optional<juce::Rectangle<int>> paintingStrip;
+    juce::Path fitted (const ColumnCutter& cutter, const juce::Path& path) const;
     void paintBackdrop (juce::Graphics& g) const;
     void setAnalyserFill (juce::Graphics& g, juce::Colour fill) const;
     void paintGrid (juce::Graphics& g) const;
-    void paintAnalyser (juce::Graphics& g) const;
+    void paintAnalyser (juce::Graphics& g, const FrameShapes& frame) const;
     void paintOtherKindSum (juce::Graphics& g);
     void paintResonanceOverlay (juce::Graphics& g, const std::vector<float>& values, juce::uint64 signature);
     void paintResonancePage (juce::Graphics& g, const std::vector<float>& values) const;

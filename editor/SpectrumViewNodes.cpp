@@ -471,7 +471,13 @@ void SpectrumView::paintEmptyPageHints (juce::Graphics& g) const
 
 void SpectrumView::paintBorder (juce::Graphics& g) const
 {
+    // Side by side rather than as one rectangle list: a strip painted alone then only meets
+    // the sides it touches instead of rasterising the whole frame against its clip.
+    const auto bounds = getLocalBounds();
     g.setColour (juce::Colour (palette::outline));
-    g.drawRect (getLocalBounds(), 1);
+    g.fillRect (bounds.withHeight (1));
+    g.fillRect (bounds.withTop (bounds.getBottom() - 1));
+    g.fillRect (bounds.reduced (0, 1).withWidth (1));
+    g.fillRect (bounds.reduced (0, 1).withLeft (bounds.getRight() - 1));
 }
 } // namespace ui

@@ -13,6 +13,11 @@ namespace
 // channel (0..255).
 constexpr int largestLayerDifference = 2;
 
+// A frame painted in strips: JUCE's rasteriser gives the last pixel column of a clip only
+// 255/256 of a shape running on past it, so where a strip's edge crosses the curves its pixels
+// blend 1/256 of what was there before.
+constexpr int largestStripEdgeDifference = 4;
+
 // A control drawn into its own image is rasterised at another origin: JUCE flattens its arcs and
 // rounded corners from other float coordinates there, which moves antialiased edge pixels a
 // little. Those pixels may differ by this much, and only a few of them more than by rounding.
@@ -247,8 +252,33 @@ TEST_F (BusyEditor, FramesPaintedInPartsAddUpToWholeFrames)
             writePng (difference.map, "parts-" + juce::String (width) + "-difference");
         }
 
-        EXPECT_LE (difference.largest, largestLayerDifference) << width << ": most at " << difference.worst.toString();
+        EXPECT_LE (difference.largest, largestStripEdgeDifference) << width << ": most at " << difference.worst.toString();
+        EXPECT_LE (difference.pixelsBeyondRounding * 1000, whole.getWidth() * whole.getHeight()) << width;
     }
+}
+
+// Frames that ask for strips and are never painted (a hidden editor, a host that skips frames)
+// leave no growing backlog, and the next paint still shows the whole current picture.
+TEST_F (BusyEditor, UnpaintedFramesKeepNoBacklogOfStrips)
+{
+    editor->setVisible (true);
+    auto& recorder = RepaintRecorder::attachTo (*editor);
+    view.setTab (0);
+    juce::Image shown (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    recorder.invalidateAll();
+    recorder.paintRequested (shown);
+
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        pushNoise (processor.preFifo, 0.3f, 800, 500 + frame);
+        pushNoise (processor.postFifo, 0.2f, 800, 600 + frame);
+        view.tick (1.0 / 60.0);
+        ASSERT_LE (view.spectrum.pendingSlices.size(), ui::SpectrumView::maxPendingSlices) << "frame " << frame;
+    }
+
+    recorder.paintRequested (shown);
+    const auto whole = render();
+    EXPECT_LE (compareImages (shown, whole, whole.getBounds()).largest, largestStripEdgeDifference);
 }
 
 // A steady frame repaints the display, the meters and the readouts, and none of the panels'

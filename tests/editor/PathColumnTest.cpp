@@ -1,0 +1,144 @@
+#include "editor/PathColumn.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// A jagged trace across the whole width, like an analyser curve of noise.
+juce::Path trace (float width, float height, bool closed, int seed)
+{
+    juce::Random random (seed);
+    juce::Path path;
+    const auto points = (int)(width / 2.0f);
+    const auto bottom = height - 4.0f;
+
+    for (int i = 0; i < points; ++i)
+    {
+        const auto x = width * (float)i / (float)(points - 1);
+        const auto y = 10.0f + (height - 30.0f) * (0.5f + 0.35f * std::sin ((float)i * 0.05f) + 0.15f * (random.nextFloat() - 0.5f));
+
+        if (i == 0)
+        {
+            if (closed)
+            {
+                path.startNewSubPath (x, bottom);
+                path.lineTo (x, y);
+            }
+            else
+            {
+                path.startNewSubPath (x, y);
+            }
+        }
+        else
+        {
+            path.lineTo (x, y);
+        }
+    }
+
+    if (closed)
+    {
+        path.lineTo (width, bottom);
+        path.closeSubPath();
+    }
+
+    return path;
+}
+
+juce::Image paintColumn (const juce::Path& path, juce::Rectangle<int> column, float scale)
+{
+    const auto size = juce::Rectangle<int> (0, 0, 400, 160);
+    juce::Image image (juce::Image::ARGB, (int)((float)size.getWidth() * scale), (int)((float)size.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (juce::Colour (0xff101418));
+    g.reduceClipRegion (column);
+    g.setColour (juce::Colour (0x9fe0e8f0));
+    g.fillPath (path);
+    return image;
+}
+
+int elementCount (const juce::Path& path)
+{
+    juce::Path::Iterator it (path);
+    auto count = 0;
+
+    while (it.next())
+        ++count;
+
+    return count;
+}
+
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    auto largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto ca = da.getPixelColour (x, y);
+            const auto cb = db.getPixelColour (x, y);
+            largest = std::max ({largest, std::abs ((int)ca.getRed() - (int)cb.getRed()),
+                                 std::abs ((int)ca.getGreen() - (int)cb.getGreen()),
+                                 std::abs ((int)ca.getBlue() - (int)cb.getBlue())});
+        }
+    }
+
+    return largest;
+}
+} // namespace
+
+// A path cut down to a column fills every pixel of that column exactly as the whole path does:
+// fills under a trace, thin and thick strokes with rounded joins and caps, dashes, at 1x and 2x,
+// for columns at the ends, inside and narrower than a stroke.
+TEST (ColumnCutter, CutPathFillsTheColumnExactlyAsTheWholePath)
+{
+    struct Shape
+    {
+        const char* name;
+        juce::Path path;
+        bool oneCurve = true;
+    };
+
+    std::vector<Shape> shapes;
+    shapes.push_back ({"fill under a trace", trace (400.0f, 160.0f, true, 1)});
+
+    for (const auto thickness : {1.0f, 1.3f, 6.0f})
+    {
+        juce::Path outline;
+        juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (outline, trace (400.0f, 160.0f, false, 2));
+        shapes.push_back ({"stroke", outline});
+    }
+
+    {
+        juce::Path dashed;
+        const float dashes[] = {3.0f, 4.0f};
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, trace (400.0f, 160.0f, false, 3), dashes, 2);
+        shapes.push_back ({"dashes", dashed, false});
+    }
+
+    const juce::Rectangle<int> columns[] = {{0, 0, 40, 160}, {97, 20, 64, 100}, {200, 0, 3, 160}, {380, 0, 20, 160}, {0, 0, 400, 160}};
+
+    for (const auto& shape : shapes)
+    {
+        const ui::ColumnCutter cutter (shape.path);
+
+        for (const auto& column : columns)
+        {
+            const auto cut = cutter.keepWithin ((float)column.getX(), (float)column.getRight());
+
+            for (const auto scale : {1.0f, 2.0f})
+                EXPECT_EQ (largestDifference (paintColumn (shape.path, column, scale), paintColumn (cut, column, scale)), 0)
+                    << shape.name << " in " << column.toString() << " at " << scale << "x";
+
+            // What it is for: a narrow column keeps a small part of a long curve.
+            if (column.getWidth() <= 64 && shape.oneCurve)
+                EXPECT_LT (4 * elementCount (cut), elementCount (shape.path)) << shape.name << " in " << column.toString();
+        }
+    }
+}
