@@ -6,42 +6,32 @@
 
 namespace
 {
-// A jagged trace across the whole width, like an analyser curve of noise.
+// A jagged trace across the whole width, like an analyser curve of noise; closed, it runs down
+// to the bottom at both ends.
 juce::Path trace (float width, float height, bool closed, int seed)
 {
     juce::Random random (seed);
-    juce::Path path;
     const auto points = (int)(width / 2.0f);
-    const auto bottom = height - 4.0f;
-
-    for (int i = 0; i < points; ++i)
-    {
-        const auto x = width * (float)i / (float)(points - 1);
-        const auto y = 10.0f + (height - 30.0f) * (0.5f + 0.35f * std::sin ((float)i * 0.05f) + 0.15f * (random.nextFloat() - 0.5f));
-
-        if (i == 0)
-        {
-            if (closed)
-            {
-                path.startNewSubPath (x, bottom);
-                path.lineTo (x, y);
-            }
-            else
-            {
-                path.startNewSubPath (x, y);
-            }
-        }
-        else
-        {
-            path.lineTo (x, y);
-        }
-    }
+    juce::Array<juce::Point<float>> vertices;
 
     if (closed)
-    {
-        path.lineTo (width, bottom);
+        vertices.add ({0.0f, height - 4.0f});
+
+    for (int i = 0; i < points; ++i)
+        vertices.add ({width * (float)i / (float)(points - 1),
+                       10.0f + (height - 30.0f) * (0.5f + 0.35f * std::sin ((float)i * 0.05f) + 0.15f * (random.nextFloat() - 0.5f))});
+
+    if (closed)
+        vertices.add ({width, height - 4.0f});
+
+    juce::Path path;
+    path.startNewSubPath (vertices.getFirst());
+
+    for (int i = 1; i < vertices.size(); ++i)
+        path.lineTo (vertices[i]);
+
+    if (closed)
         path.closeSubPath();
-    }
 
     return path;
 }
