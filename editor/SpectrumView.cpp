@@ -752,7 +752,9 @@ void SpectrumView::paint (juce::Graphics& g)
 
     FrameShapes frame;
     frame.signature = frameSignature();
-    frame.resonance = resonanceValues();
+    // The resonance curve as the frame's tick saw it: the repaint it asked for covers the move
+    // to those values, not to any the audio thread has published since.
+    frame.resonance = shownResonance.size() == (size_t)numPoints ? shownResonance : resonanceValues();
 
     for (int b = 0; b < numBands; ++b)
     {
