@@ -207,7 +207,7 @@ void shapePureHarmonics (float* up, const float* envelope, const float* drive, i
 
         for (; j + 4 <= total; j += 4)
         {
-            const auto q = Lanes::fromNative (_mm_div_ps (loadLanes (up + j).value, loadLanes (e + j).value));
+            const auto q = divideLanes (loadLanes (up + j), loadLanes (e + j));
             const auto x = Lanes::min (one, Lanes::max (minusOne, q));
             const auto t2 = two * x * x - one;
             const auto t3 = two * x * t2 - x;

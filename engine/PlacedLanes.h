@@ -125,8 +125,9 @@ namespace lane_kernels
 // Integrator pairs, one per lane.
 using SectionStates = float* const[2];
 
-/** One section with fixed constants over the lanes. */
-inline void runSection (SvfCoefficients c, const PlacedLanes& lanes, SectionStates states) noexcept
+/** One section over the lanes; coefficientsAt (i) gives the constants for sample i. */
+template <typename CoefficientsAt>
+inline void runSectionWith (CoefficientsAt coefficientsAt, const PlacedLanes& lanes, SectionStates states) noexcept
 {
     const auto n = lanes.length();
     auto* x = lanes.signal (0);
@@ -139,6 +140,7 @@ inline void runSection (SvfCoefficients c, const PlacedLanes& lanes, SectionStat
 
         for (int i = 0; i < n; ++i)
         {
+            const auto c = coefficientsAt (i);
             x[i] = c.tick (x1, x2, x[i]);
             y[i] = c.tick (y1, y2, y[i]);
         }
@@ -153,47 +155,23 @@ inline void runSection (SvfCoefficients c, const PlacedLanes& lanes, SectionStat
         auto x1 = states[0][0], x2 = states[0][1];
 
         for (int i = 0; i < n; ++i)
-            x[i] = c.tick (x1, x2, x[i]);
+            x[i] = coefficientsAt (i).tick (x1, x2, x[i]);
 
         states[0][0] = x1;
         states[0][1] = x2;
     }
 }
 
+/** One section with fixed constants over the lanes. */
+inline void runSection (SvfCoefficients c, const PlacedLanes& lanes, SectionStates states) noexcept
+{
+    runSectionWith ([c] (int) { return c; }, lanes, states);
+}
+
 /** One section whose constants change every sample (c[i] for sample i). */
 inline void runSection (const SvfCoefficients* c, const PlacedLanes& lanes, SectionStates states) noexcept
 {
-    const auto n = lanes.length();
-    auto* x = lanes.signal (0);
-
-    if (lanes.count() == 2)
-    {
-        auto* y = lanes.signal (1);
-        auto x1 = states[0][0], x2 = states[0][1];
-        auto y1 = states[1][0], y2 = states[1][1];
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto ci = c[i];
-            x[i] = ci.tick (x1, x2, x[i]);
-            y[i] = ci.tick (y1, y2, y[i]);
-        }
-
-        states[0][0] = x1;
-        states[0][1] = x2;
-        states[1][0] = y1;
-        states[1][1] = y2;
-    }
-    else if (lanes.count() == 1)
-    {
-        auto x1 = states[0][0], x2 = states[0][1];
-
-        for (int i = 0; i < n; ++i)
-            x[i] = c[i].tick (x1, x2, x[i]);
-
-        states[0][0] = x1;
-        states[0][1] = x2;
-    }
+    runSectionWith ([c] (int i) { return c[i]; }, lanes, states);
 }
 
 /** The first-order stage of a cut, with gain gp / (1 + gp) per sample (step 0 for a fixed one). */
