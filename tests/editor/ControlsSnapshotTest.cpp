@@ -42,16 +42,6 @@ juce::Image drawMenu (juce::LookAndFeel& look, const juce::PopupMenu& menu, int 
     return image;
 }
 
-void writeImage (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = snapshotFolder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 struct ControlsSnapshot : MainViewControlsFixture
 {
 };

@@ -71,17 +71,21 @@ inline juce::File snapshotFolder()
     return juce::File ("/tmp/sylvaret-snapshots");
 }
 
-inline juce::File writeSnapshot (juce::Component& component, const juce::String& name)
+inline juce::File writeImage (const juce::Image& image, const juce::String& name)
 {
     const auto folder = snapshotFolder();
     folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
 
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
     return file;
+}
+
+inline juce::File writeSnapshot (juce::Component& component, const juce::String& name)
+{
+    return writeImage (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), name);
 }
 
 // A processor that has been prepared, as a host would before showing the editor.

@@ -80,16 +80,6 @@ ImageDifference compareImages (const juce::Image& a, const juce::Image& b, juce:
     return result;
 }
 
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = snapshotFolder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 // The snapshot test's session: EQ bands with a card open, bands of other kinds, the resonance
 // overlay, audio in the rings and readouts with something to show.
 struct BusyEditor : public ::testing::Test
@@ -188,9 +178,9 @@ TEST_F (BusyEditor, CachedPagesLookLikeDirectlyPaintedOnes)
 
             if (difference.largest > largestLayerDifference)
             {
-                writePng (cached, name + "-cached");
-                writePng (direct, name + "-direct");
-                writePng (difference.map, name + "-difference");
+                writeImage (cached, name + "-cached");
+                writeImage (direct, name + "-direct");
+                writeImage (difference.map, name + "-difference");
             }
 
             EXPECT_LE (display.largest, largestLayerDifference) << name << ": display, most at " << display.worst.toString();
@@ -248,8 +238,8 @@ TEST_F (BusyEditor, FramesPaintedInPartsAddUpToWholeFrames)
 
         if (difference.largest > largestLayerDifference)
         {
-            writePng (shown, "parts-" + juce::String (width) + "-shown");
-            writePng (difference.map, "parts-" + juce::String (width) + "-difference");
+            writeImage (shown, "parts-" + juce::String (width) + "-shown");
+            writeImage (difference.map, "parts-" + juce::String (width) + "-difference");
         }
 
         EXPECT_LE (difference.largest, largestStripEdgeDifference) << width << ": most at " << difference.worst.toString();
