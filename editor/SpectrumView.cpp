@@ -427,7 +427,7 @@ void SpectrumView::repaintWhatMoved()
         // gradients hang on fixed heights), so each strip repaints only between the two, with
         // room for the strokes, and not at all where nothing moved.
         constexpr int pointsPerStrip = 32;
-        constexpr float margin = 6.0f;
+        constexpr float margin = 3.0f;
         const auto step = plotArea.getWidth() / (float)(numPoints - 1);
         const auto analyserY = [this] (float db)
         { return juce::jlimit (plotArea.getY(), plotArea.getBottom() + 2.0f, analyserDbToY (db)); };
@@ -781,16 +781,18 @@ void SpectrumView::paint (juce::Graphics& g)
 
     // A frame in which only the traces moved asked for a few strips; painting each strip on its
     // own blends only their pixels instead of the whole box around them. Anything else in the
-    // clip (an exposed window, a child's repaint) is painted in one pass.
+    // clip (an exposed window, a child's repaint) is painted in one pass. Taking the strips out
+    // of the clip answers that exactly in a scaled context too, where asking whether the clip
+    // meets a rectangle only tests the clip's bounds; where scaling leaves slivers between the
+    // strips, the frame is painted in one pass.
     const auto stripsCoverClip = [&g, &slices]
     {
-        juce::RectangleList<int> rest (g.getClipBounds());
+        juce::Graphics::ScopedSaveState save (g);
 
         for (const auto& slice : slices)
-            rest.subtract (slice);
+            g.excludeClipRegion (slice);
 
-        return std::none_of (rest.begin(), rest.end(), [&g] (const juce::Rectangle<int>& r)
-                             { return g.clipRegionIntersects (r); });
+        return g.isClipEmpty();
     };
 
     if (slices.size() < 2 || !stripsCoverClip())
@@ -870,8 +872,28 @@ void SpectrumView::paintFrame (juce::Graphics& g, const FrameShapes& frame)
         paintResonancePage (g, resonance);
     }
 
+    // Above the traces lies what moves only with the frame's signature. While a frame paints in
+    // strips (only the traces moved), it comes from an image of those layers; any other paint
+    // draws them afresh and lets the image be painted again, so nothing the signature misses
+    // (the mouse over a handle, say) can linger in it.
+    if (!paintingStrip.has_value())
+    {
+        topLayers.invalidate();
+        paintTopLayers (g, frame);
+        return;
+    }
+
+    const auto strip = *paintingStrip;
+    paintingStrip.reset();
+    topLayers.draw (g, getLocalBounds(), (juce::int64)signature, false, [this, &frame] (juce::Graphics& layer)
+                    { paintTopLayers (layer, frame); });
+    paintingStrip = strip;
+}
+
+void SpectrumView::paintTopLayers (juce::Graphics& g, const FrameShapes& frame)
+{
     if (mode != 7)
-        paintBandCurves (g, signature);
+        paintBandCurves (g, frame.signature);
 
     if (mode == 1)
         paintPitchFollow (g);

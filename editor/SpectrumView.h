@@ -164,6 +164,10 @@ public:
     // its share through the curve's outline instead of blending the fill anew each frame.
     LayerCache inputFillBackdrop;
 
+    // The bands' curves, nodes, cards and frame, which lie above the traces, as one transparent
+    // image for frames in which only the traces moved.
+    LayerCache topLayers;
+
     // The bands' curves as filled outlines (strokes already stroked): they change with the
     // frame's signature, not with the analyser, so frames in which only the analyser moves fill
     // them without building and stroking the paths again.
@@ -247,6 +251,7 @@ private:
     static constexpr float outputStrokeThickness = 1.3f;
 
     void paintFrame (juce::Graphics& g, const FrameShapes& frame);
+    void paintTopLayers (juce::Graphics& g, const FrameShapes& frame);
 
     // While one strip of a frame paints, the long curves are cut down to its columns.
     std::optional<juce::Rectangle<int>> paintingStrip;

@@ -133,6 +133,7 @@ struct BusyEditor : public ::testing::Test
         view.backdrop.enabled = on;
         view.spectrum.backdrop.enabled = on;
         view.spectrum.inputFillBackdrop.enabled = on;
+        view.spectrum.topLayers.enabled = on;
     }
 
     juce::Image render()
@@ -244,6 +245,42 @@ TEST_F (BusyEditor, FramesPaintedInPartsAddUpToWholeFrames)
 
         EXPECT_LE (difference.largest, largestStripEdgeDifference) << width << ": most at " << difference.worst.toString();
         EXPECT_LE (difference.pixelsBeyondRounding * 1000, whole.getWidth() * whole.getHeight()) << width;
+    }
+}
+
+// A window may ask for more than a frame's strips (part of it was uncovered, say): then the
+// whole clip must be painted, at any scale, not only the strips inside it.
+TEST_F (BusyEditor, AreasExposedBesideStripsArePainted)
+{
+    editor->setVisible (true);
+    auto& recorder = RepaintRecorder::attachTo (*editor);
+
+    for (const auto width : {1180, 2360})
+    {
+        editor->setSize (width, width * SylvaretEditor::designHeight / SylvaretEditor::designWidth);
+        view.setTab (0);
+        juce::Image shown (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        recorder.invalidateAll();
+        recorder.paintRequested (shown);
+
+        // The display's top corner, above where the traces and curves run.
+        const auto scale = (float)width / (float)SylvaretEditor::designWidth;
+        const auto corner = view.spectrum.getBounds().withSize (40, 6).translated (2, 1);
+        const auto exposed = (corner.toFloat() * scale).getSmallestIntegerContainer();
+
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            pushNoise (processor.preFifo, 0.3f, 800, 700 + frame);
+            pushNoise (processor.postFifo, 0.2f, 800, 800 + frame);
+            view.tick (1.0 / 60.0);
+
+            juce::Graphics (shown).fillCheckerBoard (exposed.toFloat(), 3.0f, 3.0f, juce::Colours::magenta, juce::Colours::lime);
+            editor->repaint (exposed);
+            recorder.paintRequested (shown);
+        }
+
+        const auto whole = render();
+        EXPECT_LE (compareImages (shown, whole, exposed).largest, largestLayerDifference) << width;
     }
 }
 
