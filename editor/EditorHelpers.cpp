@@ -127,6 +127,12 @@ void redoLastEdit (SylvaretProcessor& processor)
 
 float bandValue (SylvaretProcessor& processor, int band, const char* suffix)
 {
+    // The processor keeps every band parameter's value by column; finding the column is cheaper
+    // than building the id and looking it up, which the display does many times a frame.
+    if (const auto column = bandParamSuffixes.indexOf (suffix); juce::isPositiveAndBelow (band, numBands) && column >= 0)
+        if (const auto* value = processor.bandParamValues[band][column])
+            return value->load();
+
     return processor.getParameterValue (bandParameterId (band, suffix));
 }
 

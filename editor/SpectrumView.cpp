@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -53,6 +54,16 @@ SpectrumView::SpectrumView (SylvaretProcessor& p, Look& l)
 
     setWantsKeyboardFocus (false);
     setOpaque (true);
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter);
+
+        if (const auto* value = withId != nullptr ? processor.parameters.getRawParameterValue (withId->paramID) : nullptr)
+            parameterValues.push_back (value);
+        else
+            otherParameters.push_back (parameter);
+    }
 }
 
 SpectrumView::~SpectrumView() = default;
@@ -354,15 +365,22 @@ juce::uint64 SpectrumView::frameSignature() const
     // parameter, the engine's display values, the view's own state.
     juce::uint64 hash = 14695981039346656037ull;
 
+    // Whole values at a time: each step is a bijection of the hash, so any one value changing
+    // changes the result.
     const auto add = [&hash] (const auto value)
     {
-        const auto* bytes = reinterpret_cast<const juce::uint8*> (&value);
-
-        for (size_t i = 0; i < sizeof (value); ++i)
-            hash = (hash ^ bytes[i]) * 1099511628211ull;
+        static_assert (sizeof (value) <= sizeof (juce::uint64));
+        juce::uint64 bits = 0;
+        std::memcpy (&bits, &value, sizeof (value));
+        hash = (hash ^ bits) * 1099511628211ull;
     };
 
-    for (const auto* parameter : processor.getParameters())
+    // The parameters' own values, read straight: asking each for its normalised value costs a
+    // range conversion apiece.
+    for (const auto* value : parameterValues)
+        add (value->load (std::memory_order_relaxed));
+
+    for (const auto* parameter : otherParameters)
         add (parameter->getValue());
 
     const auto& engine = processor.engine;

@@ -220,6 +220,8 @@ private:
 
     void analyse (const AnalyserFifo& ring, AnalyserCurve& curve, double dt);
     juce::uint64 frameSignature() const;
+    std::vector<const std::atomic<float>*> parameterValues; // every parameter's, for the signature
+    std::vector<const juce::AudioProcessorParameter*> otherParameters;
     bool resonanceDrawn() const;
     void repaintWhatMoved();
     float param (int band, const char* suffix) const;
