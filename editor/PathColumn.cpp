@@ -16,8 +16,16 @@ bool isSegment (ElementType type)
 } // namespace
 
 ColumnCutter::ColumnCutter (const juce::Path& path)
-    : nonZeroWinding (path.isUsingNonZeroWinding())
 {
+    reset (path);
+}
+
+void ColumnCutter::reset (const juce::Path& path)
+{
+    nonZeroWinding = path.isUsingNonZeroWinding();
+    elements.clear();
+    blocks.clear();
+
     juce::Path::Iterator it (path);
     float currentX = 0.0f;
 
@@ -79,15 +87,23 @@ juce::Path ColumnCutter::keepWithin (float left, float right, float margin) cons
     const auto outerLeft = left - margin;
     const auto outerRight = right + margin;
 
+    const auto sideOf = [outerLeft, outerRight] (float minX, float maxX)
+    { return maxX < outerLeft ? -1 : (minX > outerRight ? 1 : 0); };
+
+    // Room for every element of the blocks that may be kept, as lines, taken at once.
+    size_t mayKeep = 0;
+
+    for (const auto& block : blocks)
+        if (!block.plain || sideOf (block.minX, block.maxX) == 0)
+            mayKeep += blockSize;
+
     juce::Path kept;
     kept.setUsingNonZeroWinding (nonZeroWinding);
+    kept.preallocateSpace ((int)(3 * mayKeep) + 16);
 
     // The side the run being skipped lies on (0: none), and where it ends.
     auto runSide = 0;
     float runEndX = 0.0f, runEndY = 0.0f;
-
-    const auto sideOf = [outerLeft, outerRight] (float minX, float maxX)
-    { return maxX < outerLeft ? -1 : (minX > outerRight ? 1 : 0); };
 
     const auto closeRun = [&]
     {

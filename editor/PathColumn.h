@@ -23,6 +23,9 @@ public:
     ColumnCutter() = default;
     explicit ColumnCutter (const juce::Path& path);
 
+    // Prepares for another path, keeping the storage already taken.
+    void reset (const juce::Path& path);
+
     juce::Path keepWithin (float left, float right, float margin = 2.0f) const;
 
 private:

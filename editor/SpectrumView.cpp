@@ -642,10 +642,18 @@ void SpectrumView::analyse (const AnalyserFifo& ring, AnalyserCurve& curve, doub
 juce::Path SpectrumView::analyserPath (const AnalyserCurve& curve, bool closed) const
 {
     juce::Path path;
+    buildAnalyserPath (path, curve, closed);
+    return path;
+}
+
+void SpectrumView::buildAnalyserPath (juce::Path& path, const AnalyserCurve& curve, bool closed) const
+{
+    path.clear();
 
     if (numPoints < 2 || (int)curve.display.size() < numPoints)
-        return path;
+        return;
 
+    path.preallocateSpace (3 * numPoints + 16);
     const auto bottom = plotArea.getBottom() + 2.0f;
     const auto step = plotArea.getWidth() / (float)(numPoints - 1);
 
@@ -678,7 +686,6 @@ juce::Path SpectrumView::analyserPath (const AnalyserCurve& curve, bool closed) 
         path.closeSubPath();
     }
 
-    return path;
 }
 
 void SpectrumView::drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& curve, juce::Colour stroke,
@@ -768,11 +775,13 @@ void SpectrumView::paint (juce::Graphics& g)
 {
     const auto slices = std::exchange (pendingSlices, {});
 
-    FrameShapes frame;
+    // Kept from frame to frame, so its paths and lists reuse their storage.
+    auto& frame = frameShapes;
     frame.signature = frameSignature();
     // The resonance curve as the frame's tick saw it: the repaint it asked for covers the move
     // to those values, not to any the audio thread has published since.
     frame.resonance = shownResonance.size() == (size_t)numPoints ? shownResonance : resonanceValues();
+    frame.nodes.clear();
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -783,16 +792,21 @@ void SpectrumView::paint (juce::Graphics& g)
         }
     }
 
+    frame.inputFill.clear();
+    frame.outputFill.clear();
+    frame.outputOutline.clear();
+
     if (numPoints > 0)
     {
         if (inputCurve.valid)
-            frame.inputFill = analyserPath (inputCurve, true);
+            buildAnalyserPath (frame.inputFill, inputCurve, true);
 
         if (outputCurve.valid)
         {
-            frame.outputFill = analyserPath (outputCurve, true);
+            buildAnalyserPath (frame.outputFill, outputCurve, true);
+            buildAnalyserPath (frame.outputLine, outputCurve, false);
             juce::PathStrokeType (outputStrokeThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-                .createStrokedPath (frame.outputOutline, analyserPath (outputCurve, false), {},
+                .createStrokedPath (frame.outputOutline, frame.outputLine, {},
                                     g.getInternalContext().getPhysicalPixelScaleFactor());
         }
     }
@@ -819,9 +833,9 @@ void SpectrumView::paint (juce::Graphics& g)
         return;
     }
 
-    frame.inputCutter = ColumnCutter (frame.inputFill);
-    frame.outputCutter = ColumnCutter (frame.outputFill);
-    frame.outlineCutter = ColumnCutter (frame.outputOutline);
+    frame.inputCutter.reset (frame.inputFill);
+    frame.outputCutter.reset (frame.outputFill);
+    frame.outlineCutter.reset (frame.outputOutline);
 
     for (const auto& slice : slices)
     {

@@ -115,6 +115,7 @@ public:
     };
 
     juce::Path analyserPath (const AnalyserCurve& curve, bool closed) const;
+    void buildAnalyserPath (juce::Path& path, const AnalyserCurve& curve, bool closed) const;
     void drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& curve, juce::Colour stroke,
                             juce::Colour fill, float thickness) const;
     juce::Path responsePath (const std::vector<float>& values, bool closed) const;
@@ -235,7 +236,7 @@ private:
     {
         juce::uint64 signature = 0;
         std::vector<float> resonance;
-        juce::Path inputFill, outputFill, outputOutline;
+        juce::Path inputFill, outputFill, outputLine, outputOutline;
         ColumnCutter inputCutter, outputCutter, outlineCutter;
 
         struct Node
@@ -247,6 +248,8 @@ private:
 
         std::vector<Node> nodes;
     };
+
+    FrameShapes frameShapes;
 
     static constexpr float nodeReach = 60.0f;
 
