@@ -443,9 +443,10 @@ void SpectrumView::repaintWhatMoved()
     {
         // Pixels below both the old and the new curve look the same in both frames (the fills'
         // gradients hang on fixed heights), so each strip repaints only between the two, with
-        // room for the strokes, and not at all where nothing moved.
+        // room for the strokes, and not at all where nothing moved. The widest moving stroke
+        // (the output's) reaches 0.65 units from its points, its antialiasing a pixel more.
         constexpr int pointsPerStrip = 32;
-        constexpr float margin = 3.0f;
+        constexpr float margin = 2.0f;
         const auto step = plotArea.getWidth() / (float)(numPoints - 1);
         const auto analyserY = [this] (float db)
         { return juce::jlimit (plotArea.getY(), plotArea.getBottom() + 2.0f, analyserDbToY (db)); };
