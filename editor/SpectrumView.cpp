@@ -686,7 +686,6 @@ void SpectrumView::buildAnalyserPath (juce::Path& path, const AnalyserCurve& cur
         path.lineTo (plotArea.getRight(), bottom);
         path.closeSubPath();
     }
-
 }
 
 void SpectrumView::drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& curve, juce::Colour stroke,
