@@ -20,8 +20,9 @@ void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (!image.isValid() || key != cachedKey || area != cachedArea || scale != cachedScale || opaque != cachedOpaque)
+    if (stale || !image.isValid() || key != cachedKey || area != cachedArea || scale != cachedScale || opaque != cachedOpaque)
     {
+        stale = false;
         cachedKey = key;
         cachedArea = area;
         cachedScale = scale;
@@ -29,7 +30,14 @@ void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64
 
         const auto width = std::max (1, (int)std::ceil ((float)area.getWidth() * scale));
         const auto height = std::max (1, (int)std::ceil ((float)area.getHeight() * scale));
-        image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+
+        // A layer painted again at the same size reuses its pixels' memory: a large image made
+        // anew costs more in fresh pages than in painting.
+        if (image.isValid() && image.getWidth() == width && image.getHeight() == height && image.getFormat() == format)
+            image.clear (image.getBounds());
+        else
+            image = juce::Image (format, width, height, true, juce::SoftwareImageType());
 
         juce::Graphics layer (image);
         layer.addTransform (juce::AffineTransform::translation ((float)-area.getX(), (float)-area.getY()).scaled (scale));
@@ -57,7 +65,7 @@ void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64
 
 void LayerCache::invalidate()
 {
-    image = {};
+    stale = true;
 }
 } // namespace ui
 

@@ -20,8 +20,9 @@ public:
     void draw (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 key, bool opaque,
                const std::function<void (juce::Graphics&)>& paintLayer);
 
+    // The next draw paints the layer again, whatever its key.
     void invalidate();
-    bool isValid() const { return image.isValid(); }
+    bool isValid() const { return image.isValid() && !stale; }
 
     // Test hook: paint the layer straight into the context each time, as if there were no cache.
     bool enabled = true;
@@ -32,6 +33,7 @@ private:
     juce::int64 cachedKey = 0;
     float cachedScale = 0.0f;
     bool cachedOpaque = false;
+    bool stale = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayerCache)
 };
