@@ -136,6 +136,17 @@ struct BusyEditor : public ::testing::Test
         view.spectrum.topLayers.enabled = on;
     }
 
+    // The main page at width, painted whole into a fresh picture as a window's first paint.
+    juce::Image showMainPage (RepaintRecorder& recorder, int width)
+    {
+        editor->setSize (width, width * SylvaretEditor::designHeight / SylvaretEditor::designWidth);
+        view.setTab (0);
+        juce::Image shown (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        recorder.invalidateAll();
+        recorder.paintRequested (shown);
+        return shown;
+    }
+
     juce::Image render()
     {
         return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
@@ -202,11 +213,7 @@ TEST_F (BusyEditor, FramesPaintedInPartsAddUpToWholeFrames)
 
     for (const auto width : {1180, 2360})
     {
-        editor->setSize (width, width * SylvaretEditor::designHeight / SylvaretEditor::designWidth);
-        view.setTab (0);
-        juce::Image shown (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        recorder.invalidateAll();
-        recorder.paintRequested (shown);
+        auto shown = showMainPage (recorder, width);
         auto partial = false;
 
         for (int frame = 0; frame < 40; ++frame)
@@ -257,11 +264,7 @@ TEST_F (BusyEditor, AreasExposedBesideStripsArePainted)
 
     for (const auto width : {1180, 2360})
     {
-        editor->setSize (width, width * SylvaretEditor::designHeight / SylvaretEditor::designWidth);
-        view.setTab (0);
-        juce::Image shown (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        recorder.invalidateAll();
-        recorder.paintRequested (shown);
+        auto shown = showMainPage (recorder, width);
 
         // The display's top corner, above where the traces and curves run.
         const auto scale = (float)width / (float)SylvaretEditor::designWidth;
