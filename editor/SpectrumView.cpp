@@ -503,7 +503,7 @@ void SpectrumView::repaintWhatMoved()
             if (moved)
             {
                 const auto strip = juce::Rectangle<int>::leftTopRightBottom (left, (int)std::floor (top - margin),
-                                                                            right, (int)std::ceil (bottom + margin));
+                                                                             right, (int)std::ceil (bottom + margin));
                 strips.push_back (strip.getIntersection (getLocalBounds()));
             }
         }
@@ -915,11 +915,8 @@ void SpectrumView::paintFrame (juce::Graphics& g, const FrameShapes& frame)
         return;
     }
 
-    const auto strip = *paintingStrip;
-    paintingStrip.reset();
     topLayers.draw (g, getLocalBounds(), (juce::int64)signature, false, [this, &frame] (juce::Graphics& layer)
                     { paintTopLayers (layer, frame); });
-    paintingStrip = strip;
 }
 
 void SpectrumView::paintTopLayers (juce::Graphics& g, const FrameShapes& frame)
@@ -1225,17 +1222,14 @@ void SpectrumView::paintBandCurves (juce::Graphics& g, juce::uint64 signature)
     for (const auto& shape : bandShapes)
     {
         g.setColour (shape.colour);
-        g.fillPath (fitted (shape.cutter, shape.path));
+        g.fillPath (shape.path);
     }
 }
 
 void SpectrumView::buildBandShapes (float scale)
 {
     const auto add = [this] (juce::Colour colour, juce::Path path)
-    {
-        ColumnCutter cutter (path);
-        bandShapes.push_back ({std::move (path), colour, std::move (cutter)});
-    };
+    { bandShapes.push_back ({std::move (path), colour}); };
 
     const auto stroke = [&add, scale] (juce::Colour colour, const juce::Path& path, const juce::PathStrokeType& type)
     {

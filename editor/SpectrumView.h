@@ -176,7 +176,6 @@ public:
     {
         juce::Path path;
         juce::Colour colour;
-        ColumnCutter cutter;
     };
 
     std::vector<Shape> bandShapes;
