@@ -173,7 +173,7 @@ void SylvaretUI::paintSettingsOverlay (juce::Graphics& g)
     for (const auto& [text, y] : labels)
         g.drawText (text, 32, y, 200, 24, juce::Justification::centredLeft, true);
 
-    g.drawFittedText (settingsInformationText (processor.engine.resonanceSuppressor.fftSize),
+    g.drawFittedText (settingsInformationText (processor.suppressorFftSize.load()),
                       520, 70, bounds.getWidth() - 552, 260, juce::Justification::topLeft, 16);
 }
 } // namespace ui

@@ -172,7 +172,7 @@ FilterDesign SpectrumView::bandFilter (int band, bool live) const
         if (isCutType (storedType))
             eqGain = 0.0f;
 
-        return designFilter (storedType, freq, eqGain, q, (int)param (band, "slope"), processor.sampleRate);
+        return designFilter (storedType, freq, eqGain, q, (int)param (band, "slope"), processor.sampleRate.load());
     }
 
     const auto type = (storedType == 1 || storedType == 2) ? storedType : 0;
@@ -181,12 +181,12 @@ FilterDesign SpectrumView::bandFilter (int band, bool live) const
     if (live)
         kindGain = kind == kindTransient ? engine.bandGainDb[band].load() : engine.bandMotion[band].load() * gain;
 
-    return designFilter (type, freq, kindGain, q > 0.3f ? q : 0.3f, 3, processor.sampleRate);
+    return designFilter (type, freq, kindGain, q > 0.3f ? q : 0.3f, 3, processor.sampleRate.load());
 }
 
 void SpectrumView::updateWarpedFrequencies()
 {
-    const auto fs = processor.sampleRate;
+    const auto fs = processor.sampleRate.load();
 
     if (fs == warpedSampleRate && (int)warpedFrequencies.size() == numPoints)
         return;
@@ -213,7 +213,7 @@ const std::vector<float>& SpectrumView::bandCurve (int band, bool live)
         auto& curve = harmonicCutCurves[live ? 0 : 1];
         curve.assign ((size_t)numPoints, 0.0f);
 
-        const auto fs = processor.sampleRate;
+        const auto fs = processor.sampleRate.load();
         const auto kind = bandKind (band);
         const auto f = bandFrequency (band, live);
         auto g = param (band, "gain");
@@ -265,7 +265,7 @@ juce::Point<float> SpectrumView::nodePosition (int band) const
     if (bandKind (band) == kindEq && isCutType ((int)param (band, "type")))
     {
         const auto range = displayRange();
-        value = juce::jlimit (-range, range, filterMagnitudeDb (bandFilter (band, false), f, processor.sampleRate));
+        value = juce::jlimit (-range, range, filterMagnitudeDb (bandFilter (band, false), f, processor.sampleRate.load()));
     }
 
     const auto y = juce::jlimit (plotArea.getY() + 9.0f, plotArea.getBottom() - 9.0f, gainToY (value));
@@ -395,9 +395,9 @@ juce::uint64 SpectrumView::frameSignature() const
 
     add (engine.pitchHz.load());
     add (engine.pitchConfidence.load());
-    add (engine.resonanceSuppressor.fftSize);
+    add (processor.suppressorFftSize.load());
     add (processor.soloBand.load());
-    add (processor.sampleRate);
+    add (processor.sampleRate.load());
     add (displayRange());
 
     for (const auto value : {mode, cardBand, hoverNode, hoverCardBand, dragBand, dragMode, numPoints, getWidth(), getHeight()})
@@ -580,7 +580,7 @@ void SpectrumView::analyse (const AnalyserFifo& ring, AnalyserCurve& curve, doub
     ring.readLatest (analysisFrame.data(), size);
     const auto& power = analyser.powerSpectrum (analysisFrame.data());
 
-    const auto binWidth = processor.sampleRate / (double)size;
+    const auto binWidth = processor.sampleRate.load() / (double)size;
     const auto tilt = (double)stateProperty ("anaTilt", 4.5);
     const auto speed = (int)stateProperty ("anaSpeed", 1);
     const auto fallRate = speed == 0 ? 16.0 : (speed == 1 ? 34.0 : 80.0);
@@ -1194,7 +1194,7 @@ void SpectrumView::paintResonancePage (juce::Graphics& g, const std::vector<floa
     }
 
     const auto hint = on ? juce::String ("down = ringing frequencies turned down    |    up = weak partials lifted (LIFT)    |    drag FOCUS to set the range")
-                         : "RESONANCE is off - switch it on in the card below (adds " + juce::String (processor.engine.resonanceSuppressor.fftSize) + " samples latency)";
+                         : "RESONANCE is off - switch it on in the card below (adds " + juce::String (processor.suppressorFftSize.load()) + " samples latency)";
     g.setFont (juce::Font (11.5f));
     g.setColour (juce::Colour (palette::dimText));
     g.drawText (hint,

@@ -35,27 +35,19 @@ int SylvaretProcessor::getCurrentProgram()
 
 void SylvaretProcessor::setCurrentProgram (int index)
 {
-    const MessageThreadLock messageThread;
-
-    if (messageThread.isSerialised())
-        changeProgramForHost (index);
-    else
-        deferToMessageThread ([index] (SylvaretProcessor& p)
-                              { p.changeProgramForHost (index); });
-}
-
-void SylvaretProcessor::changeProgramForHost (int index)
-{
-    // The host chose the program itself: telling it back while it is still choosing would reach
-    // it as an edit of its own program list.
+    // Loaded on the host's own thread before returning, so that the values, the program and the
+    // latency it reads back are the program's. The host chose the program itself: telling it
+    // back would reach it as an edit of its own program list.
+    const auto generation = ++hostCallGeneration;
     applyFactoryProgram (index);
-    updateQualityAndLatency();
+    updateLatency();
 
-    // JUCE's client also drops every parameter notification made inside the host's call, so
-    // the host would keep showing (and automating from) the previous program's values.
-    // Announce them again once the host's call has returned.
-    announceParameters = true;
-    triggerAsyncUpdate();
+    // On the message thread JUCE's client has told the host every value already.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        announceForGeneration = generation;
+        triggerAsyncUpdate();
+    }
 }
 
 const juce::String SylvaretProcessor::getProgramName (int index)
@@ -116,6 +108,6 @@ void SylvaretProcessor::applyFactoryProgram (int index)
         currentProgram = index;
     }
 
-    parameters.state.removeProperty (userPresetNameProperty, nullptr);
-    parameters.state.setProperty (presetProperty, index, nullptr);
+    stateProperties.remove (userPresetNameProperty);
+    stateProperties.set (presetProperty, index);
 }

@@ -118,23 +118,56 @@ juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::Aud
     return result;
 }
 
-void SylvaretProcessor::getStateInformation (juce::MemoryBlock& destData)
+juce::ValueTree SylvaretProcessor::currentStateTree() const
 {
-    const MessageThreadLock messageThread;
+    // Built from the mirror and the raw values rather than from the live tree, which only the
+    // message thread may read: a host saves from whatever thread it likes.
+    juce::ValueTree tree (stateTreeType);
 
-    if (!messageThread.isSerialised())
+    for (const auto& property : stateProperties.getAll())
+        tree.setProperty (property.name, property.value, nullptr);
+
+    for (const auto& [id, value] : savedValueSources)
     {
-        // The tree cannot be read without the message thread (its timer writes it); the last
-        // state saved or loaded is the consistent answer.
-        const juce::ScopedLock lock (stateLock);
-        destData = lastHostState;
-        return;
+        juce::ValueTree child (paramType);
+        child.setProperty (paramIdProperty, id, nullptr);
+        child.setProperty (paramValueProperty, (double)value->load(), nullptr);
+        tree.appendChild (child, nullptr);
     }
 
-    writeHostState (destData);
+    return tree;
+}
 
-    const juce::ScopedLock lock (stateLock);
-    lastHostState = destData;
+void SylvaretProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto saved = currentStateTree();
+
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        saved.setProperty (schemaProperty, currentStateSchema, nullptr);
+        saved.setProperty (presetProperty, currentProgram, nullptr);
+
+        if (hasMatchReference)
+            saved.setProperty (matchRefProperty, formatSpectrum (matchReference), nullptr);
+
+        const auto active = activeSlot.load();
+        abSlots[active] = saved.createCopy();
+
+        juce::ValueTree ab (abType);
+        ab.setProperty (activeProperty, active, nullptr);
+
+        for (const auto& slot : abSlots)
+            ab.appendChild (slot.isValid() ? slot.createCopy() : juce::ValueTree (emptySlotType), nullptr);
+
+        saved.appendChild (ab, nullptr);
+    }
+
+    // A reference or preset named after a file may hold characters that XML cannot carry.
+    makeXmlSafe (saved);
+
+    if (const auto xml = saved.createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
 void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -142,56 +175,13 @@ void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const MessageThreadLock messageThread;
+    // Whatever a program load before it would still have announced is the past now.
+    ++hostCallGeneration;
 
-    if (messageThread.isSerialised())
-    {
-        restoreHostState (data, sizeInBytes);
-        return;
-    }
-
-    deferToMessageThread ([blob = juce::MemoryBlock (data, (size_t)sizeInBytes)] (SylvaretProcessor& p)
-                          { p.restoreHostState (blob.getData(), (int)blob.getSize()); });
-}
-
-void SylvaretProcessor::restoreHostState (const void* data, int sizeInBytes)
-{
-    if (!readHostState (data, sizeInBytes))
-        return;
-
-    updateQualityAndLatency();
-
-    const juce::ScopedLock lock (stateLock);
-    lastHostState.replaceAll (data, (size_t)sizeInBytes);
-}
-
-void SylvaretProcessor::writeHostState (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock lock (stateLock);
-
-    auto saved = parameters.copyState();
-    saved.setProperty (schemaProperty, currentStateSchema, nullptr);
-    saved.setProperty (presetProperty, currentProgram, nullptr);
-
-    if (hasMatchReference)
-        saved.setProperty (matchRefProperty, formatSpectrum (matchReference), nullptr);
-
-    const auto active = activeSlot.load();
-    abSlots[active] = saved.createCopy();
-
-    juce::ValueTree ab (abType);
-    ab.setProperty (activeProperty, active, nullptr);
-
-    for (const auto& slot : abSlots)
-        ab.appendChild (slot.isValid() ? slot.createCopy() : juce::ValueTree (emptySlotType), nullptr);
-
-    saved.appendChild (ab, nullptr);
-
-    // A reference or preset named after a file may hold characters that XML cannot carry.
-    makeXmlSafe (saved);
-
-    if (const auto xml = saved.createXml())
-        copyXmlToBinary (*xml, destData);
+    // Applied before returning on the host's own thread: the host reads state, program and
+    // latency back at once, and never waits here for the message thread.
+    if (readHostState (data, sizeInBytes))
+        updateLatency();
 }
 
 bool SylvaretProcessor::readHostState (const void* data, int sizeInBytes)
@@ -206,42 +196,62 @@ bool SylvaretProcessor::readHostState (const void* data, int sizeInBytes)
     if (!loaded.isValid())
         return false;
 
-    const juce::ScopedLock lock (stateLock);
-
-    const auto ab = loaded.getChildWithName (abType);
-
-    if (ab.isValid())
-    {
-        activeSlot.store (juce::jlimit (0, 1, (int)ab.getProperty (activeProperty, 0)));
-
-        for (int s = 0; s < 2 && s < ab.getNumChildren(); ++s)
-        {
-            // Case is ignored here too: a slot saved under a lower-case root must not be lost.
-            const auto child = ab.getChild (s);
-            abSlots[s] = isStateTreeType (child.getType().toString()) ? normaliseStateTree (child, *this)
-                                                                      : juce::ValueTree();
-        }
-    }
-
     auto tree = normaliseStateTree (loaded, *this);
-
-    currentProgram = juce::jlimit (0, juce::jmax (0, getNumPrograms() - 1), (int)tree.getProperty (presetProperty, 0));
-    hasMatchReference = parseSpectrum (tree[matchRefProperty].toString(), matchReference);
-
     const auto schema = (int)tree.getProperty (schemaProperty, 1);
 
-    parameters.replaceState (tree);
+    {
+        const juce::ScopedLock lock (stateLock);
+
+        const auto ab = loaded.getChildWithName (abType);
+
+        if (ab.isValid())
+        {
+            activeSlot.store (juce::jlimit (0, 1, (int)ab.getProperty (activeProperty, 0)));
+
+            for (int s = 0; s < 2 && s < ab.getNumChildren(); ++s)
+            {
+                // Case is ignored here too: a slot saved under a lower-case root must not be lost.
+                const auto child = ab.getChild (s);
+                abSlots[s] = isStateTreeType (child.getType().toString()) ? normaliseStateTree (child, *this)
+                                                                          : juce::ValueTree();
+            }
+        }
+
+        currentProgram = juce::jlimit (0, juce::jmax (0, getNumPrograms() - 1), (int)tree.getProperty (presetProperty, 0));
+        hasMatchReference = parseSpectrum (tree[matchRefProperty].toString(), matchReference);
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        parameters.replaceState (tree);
+    }
+    else
+    {
+        // The live tree is the message thread's: the values go to the parameters here, the
+        // properties to the mirror, and the message thread takes both into the tree later.
+        stateProperties.replaceAll (StateMirror::propertiesOf (tree));
+
+        for (const auto& child : tree)
+            if (auto* param = parameters.getParameter (child[paramIdProperty].toString()))
+                param->setValueNotifyingHost (param->convertTo0to1 ((float)(double)child[paramValueProperty]));
+
+        clearHistoryAfterUpdate = true;
+    }
 
     if (schema < currentStateSchema)
         migrateLegacyState();
 
     loadStepsFromState();
 
-    // The parameter tree copies parameter changes into itself, and so into the undo history,
-    // only from a timer: flush the conversion's changes now, or they would land in the
-    // history after it was cleared.
-    parameters.copyState();
-    undoManager.clearUndoHistory();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // The parameter tree copies parameter changes into itself, and so into the undo history,
+        // only from a timer: flush the conversion's changes now, or they would land in the
+        // history after it was cleared.
+        parameters.copyState();
+        undoManager.clearUndoHistory();
+    }
+
     return true;
 }
 
@@ -253,6 +263,7 @@ void SylvaretProcessor::markStateChanged()
 void SylvaretProcessor::selectAbSlot (int slot)
 {
     slot = juce::jlimit (0, 1, slot);
+    juce::ValueTree restored;
 
     {
         const juce::ScopedLock lock (stateLock);
@@ -262,29 +273,33 @@ void SylvaretProcessor::selectAbSlot (int slot)
         if (slot == leaving)
             return;
 
-        abSlots[leaving] = parameters.copyState();
+        abSlots[leaving] = currentStateTree();
         activeSlot.store (slot);
 
         if (abSlots[slot].isValid())
         {
             // The reference in use stays held across a switch, so the state must go on naming and
             // carrying it rather than the one the slot was saved with.
-            auto restored = abSlots[slot].createCopy();
+            restored = abSlots[slot].createCopy();
 
             for (const auto& id : {matchRefProperty, matchRefNameProperty})
             {
-                if (parameters.state.hasProperty (id))
-                    restored.setProperty (id, parameters.state[id], nullptr);
+                if (stateProperties.has (id))
+                    restored.setProperty (id, stateProperties.get (id), nullptr);
                 else
                     restored.removeProperty (id, nullptr);
             }
-
-            parameters.replaceState (restored);
-            loadStepsFromState();
-
-            parameters.copyState();
-            undoManager.clearUndoHistory();
         }
+    }
+
+    // Outside the lock: replacing the state tells the host about every parameter.
+    if (restored.isValid())
+    {
+        parameters.replaceState (restored);
+        loadStepsFromState();
+
+        parameters.copyState();
+        undoManager.clearUndoHistory();
     }
 
     markStateChanged();
@@ -294,7 +309,7 @@ void SylvaretProcessor::copyToOtherSlot()
 {
     {
         const juce::ScopedLock lock (stateLock);
-        abSlots[1 - activeSlot.load()] = parameters.copyState();
+        abSlots[1 - activeSlot.load()] = currentStateTree();
     }
 
     markStateChanged();
@@ -346,10 +361,10 @@ void SylvaretProcessor::migrateLegacyState()
             // The reused slot must not keep a pattern of its own from before.
             const auto sourceSteps = stepsPropertyId (i);
 
-            if (parameters.state.hasProperty (sourceSteps))
+            if (stateProperties.has (sourceSteps))
             {
                 BandPattern copy;
-                copy.text = parameters.state[sourceSteps];
+                copy.text = stateProperties.get (sourceSteps);
                 copy.own = parseStepsText (copy.text.toString(), copy.steps);
                 writePattern (target, copy);
             }

@@ -181,8 +181,8 @@ BandPattern SylvaretProcessor::currentPattern (int band) const
 
     const auto id = stepsPropertyId (band);
 
-    if (parameters.state.hasProperty (id))
-        pattern.text = parameters.state[id];
+    if (stateProperties.has (id))
+        pattern.text = stateProperties.get (id);
 
     return pattern;
 }
@@ -216,9 +216,9 @@ void SylvaretProcessor::applyPattern (int band, const BandPattern& pattern)
     const auto id = stepsPropertyId (band);
 
     if (pattern.text.isVoid())
-        parameters.state.removeProperty (id, nullptr);
+        stateProperties.remove (id);
     else
-        parameters.state.setProperty (id, pattern.text, nullptr);
+        stateProperties.set (id, pattern.text);
 
     // Also on undo and redo: the host saves what the history brings back.
     markStateChanged();
@@ -239,7 +239,7 @@ void SylvaretProcessor::loadStepsFromState()
     for (int b = 0; b < numBands; ++b)
     {
         std::array<float, numSteps> steps;
-        const auto own = parseStepsText (parameters.state[stepsPropertyId (b)].toString(), steps);
+        const auto own = parseStepsText (stateProperties.get (stepsPropertyId (b)).toString(), steps);
 
         for (int k = 0; k < numSteps; ++k)
             bandSteps[b][k].store (steps[(size_t)k]);

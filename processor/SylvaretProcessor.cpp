@@ -40,6 +40,10 @@ SylvaretProcessor::SylvaretProcessor()
 
     stepValueRange = rangeOf (motionStepId (0));
 
+    for (auto* p : getParameters())
+        if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (p))
+            savedValueSources.emplace_back (param->paramID, parameters.getRawParameterValue (param->paramID));
+
     // The snapshot keeps a field's last value when a host sends something that is no number:
     // start it from the defaults, so even the first block has a sane one to keep.
     snapshotParameters();
@@ -51,6 +55,17 @@ SylvaretProcessor::SylvaretProcessor()
 
     loadSettings();
 
+    // A state a host loaded away from the message thread: its loading's parameter edits reach
+    // the history through the tree's flush, and must leave it again with the load itself.
+    stateProperties.onLiveTreeUpdated = [this]
+    {
+        if (clearHistoryAfterUpdate.exchange (false))
+        {
+            parameters.copyState();
+            undoManager.clearUndoHistory();
+        }
+    };
+
     // A new instance has nothing to undo: the quality the settings chose must not become the
     // first step of its history.
     parameters.copyState();
@@ -59,8 +74,6 @@ SylvaretProcessor::SylvaretProcessor()
 
 SylvaretProcessor::~SylvaretProcessor()
 {
-    teardownLock.emplace();
-    alive->store (false);
     cancelPendingUpdate();
     workerPool.removeAllJobs (true, 4000);
     parameters.removeParameterListener ("resoOn", this);
@@ -69,19 +82,21 @@ SylvaretProcessor::~SylvaretProcessor()
 
 int SylvaretProcessor::latencyForCurrentSettings() const
 {
-    return globalParamValues[gResoOn]->load() > 0.5f ? engine.resonanceSuppressor.fftSize : 0;
+    return globalParamValues[gResoOn]->load() > 0.5f ? suppressorFftSize.load() : 0;
 }
 
 void SylvaretProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
-    // The quality rebuild and the editor (rate, suppressor size) must not meet a host's
-    // prepare. A prepare that cannot get the message thread still runs: audio follows it.
-    const MessageThreadLock messageThread;
+    // A host may prepare from its audio thread while holding its own locks, and its GUI thread
+    // (our message thread) may be waiting for them: this never waits for the message thread.
     prepareEngine (newSampleRate, samplesPerBlock);
+    updateLatency();
 }
 
 void SylvaretProcessor::prepareEngine (double newSampleRate, int samplesPerBlock)
 {
+    const juce::ScopedLock lock (engineLock);
+
     // A rate that is no positive number would size every line from nonsense.
     if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
         sampleRate = newSampleRate;
@@ -90,14 +105,23 @@ void SylvaretProcessor::prepareEngine (double newSampleRate, int samplesPerBlock
     currentQuality = qualityIndex();
 
     engine.prepare (sampleRate, maxBlockSize, currentQuality);
+    suppressorFftSize = engine.resonanceSuppressor.fftSize;
 
     monoBuffer.assign ((size_t)std::max (8192, maxBlockSize), 0.0f);
 
     // The message thread's capture step reads this frame: size it once, never again under it.
     if ((int)analysisFrame.size() != analyser.size)
         analysisFrame.assign ((size_t)analyser.size, 0.0f);
+}
 
-    setLatencySamples (latencyForCurrentSettings());
+void SylvaretProcessor::updateLatency()
+{
+    // JUCE tells the host only when the value changes; on the message thread it does so at once,
+    // so no lock of ours may be held here.
+    const auto latency = latencyForCurrentSettings();
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 bool SylvaretProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -259,7 +283,7 @@ int SylvaretProcessor::qualityIndex() const noexcept
 {
     const auto raw = globalParamValues[gQuality]->load();
     const auto& range = globalValueRanges[gQuality];
-    return std::isfinite (raw) ? (int)std::clamp (raw, range.lo, range.hi) : currentQuality;
+    return std::isfinite (raw) ? (int)std::clamp (raw, range.lo, range.hi) : currentQuality.load();
 }
 
 void SylvaretProcessor::snapshotParameters() noexcept
@@ -362,9 +386,24 @@ void SylvaretProcessor::parameterChanged (const juce::String&, float)
 void SylvaretProcessor::handleAsyncUpdate()
 {
     updateQualityAndLatency();
+    announceParametersOnce();
+}
 
-    if (announceParameters.exchange (false))
-        announceAllParameters();
+void SylvaretProcessor::announceParametersOnce()
+{
+    const auto generation = announceForGeneration.exchange (-1);
+
+    if (generation < 0)
+        return;
+
+    // Current values, never the program's own: whatever the host set since stays as it set it.
+    for (auto* parameter : getParameters())
+    {
+        if (hostCallGeneration.load() != generation)
+            return;
+
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
 }
 
 void SylvaretProcessor::updateQualityAndLatency()
@@ -374,35 +413,17 @@ void SylvaretProcessor::updateQualityAndLatency()
     if (q != currentQuality)
     {
         suspendProcessing (true);
-        engine.setQuality (q);
-        currentQuality = q;
+
+        {
+            const juce::ScopedLock lock (engineLock);
+            engine.setQuality (q);
+            currentQuality = q;
+        }
+
         suspendProcessing (false);
     }
 
-    const auto latency = latencyForCurrentSettings();
-
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
-}
-
-void SylvaretProcessor::deferToMessageThread (std::function<void (SylvaretProcessor&)> work)
-{
-    // The processor is destroyed on the message thread or holding it, so the flag cannot
-    // change while the work runs.
-    const auto posted = juce::MessageManager::callAsync ([this, stillAlive = alive, work]
-                                                         {
-                                                             if (stillAlive->load())
-                                                                 work (*this); });
-
-    // No message loop takes it any more: then no timer runs either, and the work can run here.
-    if (!posted)
-        work (*this);
-}
-
-void SylvaretProcessor::announceAllParameters()
-{
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    updateLatency();
 }
 
 juce::AudioProcessorEditor* SylvaretProcessor::createEditor()

@@ -3,7 +3,7 @@
 #include "engine/BandEngine.h"
 #include "processor/AnalyserFifo.h"
 #include "processor/MatchReference.h"
-#include "processor/MessageThreadLock.h"
+#include "processor/StateMirror.h"
 #include "processor/StepPatterns.h"
 #include "processor/SpectrumAnalyser.h"
 
@@ -12,20 +12,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
+#include <utility>
 #include <vector>
 
 class SylvaretProcessor final : public juce::AudioProcessor,
                                 public juce::AsyncUpdater,
                                 public juce::AudioProcessorValueTreeState::Listener
 {
-    // Held from the start of destruction until the last member is gone: a host may delete the
-    // plug-in from its own thread while the message thread would run the parameter tree's
-    // timer or an async update. Declared first, so it goes last.
-    std::optional<MessageThreadLock> teardownLock;
-
 public:
     SylvaretProcessor();
     ~SylvaretProcessor() override;
@@ -129,8 +123,10 @@ public:
     juce::ValueTree abSlots[2];
     std::atomic<int> activeSlot{0};
     int currentProgram = 0;
-    int currentQuality = 1;
-    double sampleRate = 48000.0;
+    std::atomic<int> currentQuality{1};
+    // Set by a host's prepare on whatever thread it calls from; the editor reads them.
+    std::atomic<double> sampleRate{48000.0};
+    std::atomic<int> suppressorFftSize{2048};
     int maxBlockSize = 512;
     std::vector<float> monoBuffer;
     std::vector<float> analysisFrame;
@@ -144,38 +140,48 @@ public:
 
     // Guards the A/B trees, the current program and the reference while a state is saved or
     // loaded: a host may save from another thread while the editor switches slots. Never taken
-    // on the audio thread.
+    // on the audio thread, and never held while calling into the host.
     juce::CriticalSection stateLock;
-
-    // The last state the host saved or loaded: the answer to a save that cannot wait for the
-    // message thread. Guarded by stateLock.
-    juce::MemoryBlock lastHostState;
 
     juce::ThreadPool workerPool{1};
 
+    // The state tree's own properties as every thread sees them (see StateMirror).
+    StateMirror stateProperties{parameters.state};
+
+    // The state as the host saves it: the properties, one entry per parameter with its current
+    // value, and no A/B child. Any thread.
+    juce::ValueTree currentStateTree() const;
+
 private:
-    // Host calls (program, state, prepare) run alone with the message thread's timers and async
-    // updates. One that cannot get the message thread (its thread is being stopped, or the
-    // message loop is gone) is handed to the message thread instead, if it still runs.
-    void deferToMessageThread (std::function<void (SylvaretProcessor&)> work);
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    // Guards the engine's buffers and oversamplers between a host's prepare, on whatever thread
+    // the host calls it, and the rebuild for a new "quality" on the message thread. Neither
+    // side calls into the host while holding it.
+    juce::CriticalSection engineLock;
 
     void prepareEngine (double newSampleRate, int samplesPerBlock);
-    void changeProgramForHost (int index);
-    void writeHostState (juce::MemoryBlock& destData);
-    void restoreHostState (const void* data, int sizeInBytes);
     bool readHostState (const void* data, int sizeInBytes);
 
-    // Rebuilds the oversamplers for a new "quality" and reports the latency of the current
-    // settings. The message thread's async update runs it; a host's program change and state
-    // load run it before they return, so the host reads the new latency from its own thread
-    // instead of racing the async update that would otherwise write it.
+    // Rebuilds the oversamplers for a new "quality" (message thread) and reports the latency of
+    // the current settings.
     void updateQualityAndLatency();
 
-    // Set when a host chose a program: its parameter values are announced again from the
-    // message thread (see setCurrentProgram).
-    std::atomic<bool> announceParameters{false};
-    void announceAllParameters();
+    // Reports the latency the current settings give; a host reads it right after its call.
+    void updateLatency();
+
+    // A program the host chose away from the message thread reaches the host's controls only
+    // through JUCE's later report of each value; hosts that read values only when told so hear
+    // them once more from the message thread, as they are then. A later state load or program
+    // change by the host cancels this, and its generation stops one already running.
+    std::atomic<int> hostCallGeneration{0};
+    std::atomic<int> announceForGeneration{-1};
+    void announceParametersOnce();
+
+    // Set by a state that a host loaded away from the message thread: the edits its loading
+    // made must not stay in the undo history once the live tree has taken it up.
+    std::atomic<bool> clearHistoryAfterUpdate{false};
+
+    // Each parameter's raw value, in the order of getParameters(), for saving from any thread.
+    std::vector<std::pair<juce::String, std::atomic<float>*>> savedValueSources;
 
     // Each parameter's plain range, per band column, global and shared step, so the snapshot
     // clamps what a host sends without a lookup on the audio thread.

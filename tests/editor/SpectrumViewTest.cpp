@@ -227,7 +227,7 @@ TEST_F (SpectrumFixture, BandCurvesEqualTheToolkitResponseAtEveryDisplayPoint)
     const BandSetup cases[] = {
         {kindEq, 0, 1000.0f, 9.0f, 2.0f, 1}, {kindEq, 1, 150.0f, -6.0f, 0.7f, 1}, {kindEq, 3, 80.0f, 0.0f, 0.7071f, 0}, {kindEq, 3, 80.0f, 0.0f, 1.5f, 2}, {kindEq, 4, 9000.0f, 0.0f, 0.7071f, 5}, {kindEq, 5, 2500.0f, 0.0f, 3.0f, 1}, {kindEq, 7, 1000.0f, 6.0f, 0.7f, 1}, {kindWidth, 2, 4000.0f, 6.0f, 0.2f, 1}, {kindDelay, 4, 700.0f, -10.0f, 1.0f, 1}};
 
-    const auto fs = processor.sampleRate;
+    const auto fs = processor.sampleRate.load();
 
     for (const auto& c : cases)
     {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -160,7 +162,12 @@ TEST (HostThreads, HostThreadCallsMeetTheMessageThreadsTimersAndTheDeletion)
                               while (phase.load() != 2)
                                   std::this_thread::yield();
 
-                              processor.reset();
+                              {
+                                  // JUCE's VST3 client deletes the plug-in holding the message
+                                  // thread's lock, as this host does.
+                                  const juce::MessageManagerLock messageThread;
+                                  processor.reset();
+                              }
                               deleted = true; });
 
         runMessageThreadUntil (phaseDone, nullptr, p, random);
@@ -186,54 +193,159 @@ TEST (HostThreads, HostThreadCallsMeetTheMessageThreadsTimersAndTheDeletion)
     }
 }
 
-// A host thread that is being stopped while it waits for the message thread stops waiting: its
-// state load and program change reach the plug-in later, in order, through the message thread,
-// and its save is answered with the last state saved, never with a tree read unguarded.
-TEST (HostThreads, AHostThreadAskedToStopHandsItsCallsToTheMessageThread)
+// A real DAW's message thread is its GUI thread, which may itself be inside a call into the
+// host (a restart after a latency change) waiting for a lock that the host's audio thread holds
+// while it prepares the plug-in. Here the message thread waits for exactly that lock: every host
+// call must still return, with the answers a host reads back at once already true.
+TEST (HostThreads, HostCallsNeverWaitForTheMessageThread)
 {
-    juce::MemoryBlock programFive;
+    juce::MemoryBlock deHarsh;
     {
         SylvaretProcessor source;
-        source.setCurrentProgram (5);
-        source.getStateInformation (programFive);
+        source.setCurrentProgram (2);
+        source.getStateInformation (deHarsh);
     }
 
     SylvaretProcessor p;
-    p.setCurrentProgram (7);
-    juce::MemoryBlock lastSaved;
-    p.getStateInformation (lastSaved);
+    p.prepareToPlay (44100.0, 512);
+    pumpMessages (20);
 
-    struct StoppingHost final : juce::Thread
+    std::mutex hostProcessLock;
+    std::atomic<bool> hostHoldsLock{false};
+    std::atomic<bool> finished{false};
+    int programAfterLoad = -1, programAfterChange = -1;
+    int latencyAfterPrepare = -1, latencyAfterChange = -1;
+    float savedResoOn = -1.0f;
+
+    std::thread host ([&]
+                      {
+                          const std::lock_guard<std::mutex> processLock (hostProcessLock);
+                          hostHoldsLock = true;
+
+                          p.setStateInformation (deHarsh.getData(), (int)deHarsh.getSize());
+                          programAfterLoad = p.getCurrentProgram();
+
+                          p.prepareToPlay (48000.0, 64);
+                          latencyAfterPrepare = p.getLatencySamples();
+
+                          p.setCurrentProgram (6);
+                          programAfterChange = p.getCurrentProgram();
+                          latencyAfterChange = p.getLatencySamples();
+
+                          p.setCurrentProgram (2);
+                          juce::MemoryBlock saved;
+                          p.getStateInformation (saved);
+                          SylvaretProcessor reader;
+                          reader.setStateInformation (saved.getData(), (int)saved.getSize());
+                          savedResoOn = reader.getParameterValue ("resoOn");
+
+                          finished = true; });
+
+    while (!hostHoldsLock.load())
+        std::this_thread::yield();
+
+    // The message thread now blocks on the host's lock, as a GUI thread inside a restart does.
+    auto waited = std::chrono::milliseconds (0);
+    while (!hostProcessLock.try_lock())
     {
-        StoppingHost (SylvaretProcessor& processor, const juce::MemoryBlock& state)
-            : juce::Thread ("stopping host")
-            , p (processor)
-            , toLoad (state)
-        {
-        }
+        if (waited > std::chrono::seconds (20))
+            break;
 
-        void run() override
-        {
-            p.setStateInformation (toLoad.getData(), (int)toLoad.getSize());
-            p.setCurrentProgram (9);
-            p.getStateInformation (answer);
-        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        waited += std::chrono::milliseconds (5);
+    }
 
-        SylvaretProcessor& p;
-        const juce::MemoryBlock& toLoad;
-        juce::MemoryBlock answer;
-    };
+    const auto hostReturned = finished.load();
 
-    // The message thread (this one) is busy and takes no message until the host gave up.
-    StoppingHost host (p, programFive);
-    host.startThread();
-    juce::Thread::sleep (100);
-    host.signalThreadShouldExit();
-    ASSERT_TRUE (host.waitForThreadToExit (5000));
+    if (!hostReturned)
+    {
+        // Let a host that waits for this thread finish, so that the test reports instead of hangs.
+        while (!finished.load())
+            pumpMessages (10);
+    }
+    else
+    {
+        hostProcessLock.unlock();
+    }
 
-    EXPECT_EQ (host.answer, lastSaved);
-    EXPECT_EQ (p.getCurrentProgram(), 7);
-
+    host.join();
     pumpMessages (50);
-    EXPECT_EQ (p.getCurrentProgram(), 9);
+
+    ASSERT_TRUE (hostReturned) << "a host call waited for the message thread";
+    EXPECT_EQ (programAfterLoad, 2);
+    EXPECT_EQ (latencyAfterPrepare, 2048);
+    EXPECT_EQ (programAfterChange, 6);
+    EXPECT_EQ (latencyAfterChange, 0); // "Kick Punch" runs no suppressor
+    EXPECT_EQ (savedResoOn, 1.0f);
+    EXPECT_EQ (p.getCurrentProgram(), 2);
+    EXPECT_EQ (p.getLatencySamples(), 2048);
+}
+
+namespace
+{
+// What a VST3 wrapper hears from the plug-in: every parameter announcement, with the moment it
+// came, so a test can see whether anything reached the host after the host's own last call.
+struct AnnouncementRecorder final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::atomic<int> count{0};
+};
+} // namespace
+
+// A DAW reopening a session selects the saved program, sets its controls, then restores the
+// chunk, all from a thread of its own. Whatever the program load still had to do afterwards must
+// neither bring its values back nor announce anything to the host: the host's last word holds.
+TEST (HostThreads, TheHostsLastWordWinsOverAProgramLoad)
+{
+    juce::MemoryBlock edited;
+    {
+        SylvaretProcessor source;
+        source.setCurrentProgram (6);
+        source.parameters.getParameter ("b0freq")->setValueNotifyingHost (0.3f);
+        source.parameters.getParameter ("b0gain")->setValueNotifyingHost (0.8f);
+        source.parameters.getParameter ("out")->setValueNotifyingHost (0.2f);
+        source.getStateInformation (edited);
+    }
+
+    SylvaretProcessor reference;
+    reference.setStateInformation (edited.getData(), (int)edited.getSize());
+
+    SylvaretProcessor p;
+    AnnouncementRecorder recorder;
+    p.addListener (&recorder);
+    int announcedAfterLoad = 0;
+
+    std::thread host ([&]
+                      {
+                          p.setCurrentProgram (6);
+
+                          for (const auto* id : {"b0freq", "b0gain", "out"})
+                              p.parameters.getParameter (id)->setValueNotifyingHost (reference.parameters.getParameter (id)->getValue());
+
+                          p.setStateInformation (edited.getData(), (int)edited.getSize());
+                          announcedAfterLoad = recorder.count.load(); });
+
+    host.join();
+    pumpMessages (300);
+
+    EXPECT_EQ (recorder.count.load(), announcedAfterLoad) << "the plug-in announced values after the host's state load";
+    EXPECT_EQ (p.getCurrentProgram(), 6);
+
+    for (auto* param : p.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (p.getParameterValue (ranged->paramID), reference.getParameterValue (ranged->paramID)) << ranged->paramID;
+    }
+
+    // The live tree took the state up, so a save on the message thread gives the same state.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    SylvaretProcessor reread;
+    reread.setStateInformation (saved.getData(), (int)saved.getSize());
+    EXPECT_EQ (reread.getParameterValue ("b0freq"), reference.getParameterValue ("b0freq"));
+    EXPECT_EQ (p.parameters.state["preset"].toString(), "6");
+    p.removeListener (&recorder);
 }
