@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config
-    juce-modules-source
+    # Debian's JUCE, and patch, which applies cmake/juce-patches to the build's copy of it.
+    juce-modules-source patch
     libflac-dev libvorbis-dev libogg-dev libexpat1-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libasound2-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev

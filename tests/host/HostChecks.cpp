@@ -1,8 +1,8 @@
 // A small VST3 host that loads the built plug-in exactly as a DAW does (through JUCE's own VST3
 // hosting, never the plug-in's code) and checks what a DAW relies on: identity and class ids,
-// parameters, bus layouts, transparent audio at defaults, state round trips, state exchanged
-// with the other platform's build, programs and the editor. The same file builds the Linux
-// host and the Windows host that runs under Wine.
+// parameters, bus layouts, transparent audio at defaults, state round trips, states whose
+// private tail is damaged, state exchanged with the other platform's build, programs and the
+// editor. The same file builds the Linux host and the Windows host that runs under Wine.
 //
 //   SylvaretHostTest --plugin PATH [--platform NAME] [--exchange DIR] [--write-state]
 //                    [--read-state PLATFORM [--foreign-state-only]] [--no-editor | --editor-only]
@@ -558,6 +558,17 @@ void checkHostileValues (Checks& checks, juce::AudioPluginInstance& plugin)
 }
 
 //==============================================================================
+// A DAW keeps processing; the plug-in's processor side sees edits with the next block.
+void processSilentBlock (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    plugin.prepareToPlay (sampleRate, blockSize);
+    buffer.clear();
+    plugin.processBlock (buffer, midi);
+    plugin.releaseResources();
+}
+
 // A DAW sets parameters through the host; these land on a spread of bands, globals and steps.
 void applyEdits (juce::AudioPluginInstance& plugin)
 {
@@ -587,13 +598,7 @@ void applyEdits (juce::AudioPluginInstance& plugin)
             parameters[index]->endChangeGesture();
         }
 
-    // A DAW keeps processing; the plug-in's processor side sees edits with the next block.
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
-    juce::MidiBuffer midi;
-    plugin.prepareToPlay (sampleRate, blockSize);
-    buffer.clear();
-    plugin.processBlock (buffer, midi);
-    plugin.releaseResources();
+    processSilentBlock (plugin);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 
@@ -693,6 +698,161 @@ void checkState (Checks& checks, juce::VST3PluginFormat& format, const juce::Plu
 
         checks.expect (stateFile.replaceWithData (state.getData(), state.getSize()), "writes " + stateFile.getFullPathName());
         checks.expect (valuesFile.replaceWithText (lines.joinIntoString ("\n")), "writes " + valuesFile.getFullPathName());
+    }
+}
+
+// JUCE's VST3 client ends the state it gives the host with a private tail, where it keeps the
+// value of the Bypass parameter it adds:
+//   [the plug-in's state] [int64 0] [private data] [int64 size of the private data] "JUCEPrivateData"
+// A project damaged in the size field must neither take the host down nor lose the plug-in's
+// own state: the client then takes the data as having no tail, so the bypass value stays off.
+namespace privateTail
+{
+    constexpr const char* marker = "JUCEPrivateData";
+    constexpr size_t markerLength = 15;
+    constexpr size_t sizeField = sizeof (juce::uint64);
+
+    // The host keeps the component's state base64-encoded inside an XML wrapper of its own.
+    juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock component;
+
+        if (const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize()))
+            if (const auto* componentXml = wrapper->getChildByName ("IComponent"))
+                component.fromBase64Encoding (componentXml->getAllSubText());
+
+        return component;
+    }
+
+    juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
+    {
+        const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+        auto* componentXml = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+
+        if (componentXml == nullptr)
+            return {};
+
+        componentXml->deleteAllTextElements();
+        componentXml->addTextElement (component.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*wrapper, result);
+        return result;
+    }
+
+    bool endsWithMarker (const juce::MemoryBlock& component)
+    {
+        return component.getSize() >= markerLength + sizeField && std::memcmp (static_cast<const char*> (component.getData()) + component.getSize() - markerLength, marker, markerLength) == 0;
+    }
+
+    size_t sizeFieldOffset (const juce::MemoryBlock& component)
+    {
+        return component.getSize() - markerLength - sizeField;
+    }
+
+    juce::uint64 storedSize (const juce::MemoryBlock& component)
+    {
+        return juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (component.getData()) + sizeFieldOffset (component));
+    }
+
+    juce::MemoryBlock withStoredSize (juce::MemoryBlock component, juce::uint64 size)
+    {
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (size);
+        component.copyFrom (&littleEndian, (int)sizeFieldOffset (component), sizeField);
+        return component;
+    }
+} // namespace privateTail
+
+float bypassValue (juce::AudioPluginInstance& plugin)
+{
+    const auto* bypass = plugin.getBypassParameter();
+    return bypass != nullptr ? bypass->getValue() : -1.0f;
+}
+
+juce::Array<float> ownParameterValues (juce::AudioPluginInstance& plugin)
+{
+    auto values = parameterValues (plugin);
+    values.removeRange (expected::numParameters, values.size());
+    return values;
+}
+
+void checkDamagedPrivateTail (Checks& checks, juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+{
+    checks.section ("state with a damaged private tail");
+
+    auto source = createInstance (checks, format, description);
+    if (source == nullptr)
+        return;
+
+    applyEdits (*source);
+
+    if (!checks.expect (source->getBypassParameter() != nullptr, "the host sees the client's Bypass parameter"))
+        return;
+
+    // Bypass on puts a value in the tail that only the client's reading of it can restore.
+    auto* bypass = source->getBypassParameter();
+    bypass->beginChangeGesture();
+    bypass->setValueNotifyingHost (1.0f);
+    bypass->endChangeGesture();
+
+    processSilentBlock (*source);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    const auto edited = ownParameterValues (*source);
+    juce::MemoryBlock hostState;
+    source->getStateInformation (hostState);
+    source.reset();
+
+    const auto component = privateTail::componentState (hostState);
+
+    if (!checks.expect (privateTail::endsWithMarker (component), "the component's state ends with the client's private tail"))
+        return;
+
+    // The largest size the data could hold: all of it but the marker and the two int64 fields.
+    const auto room = (juce::uint64) (component.getSize() - privateTail::markerLength - 2 * privateTail::sizeField);
+    const auto intactSize = privateTail::storedSize (component);
+    checks.expect (intactSize > 0 && intactSize <= room, "the intact tail's size fits the data: " + juce::String (intactSize));
+
+    struct Case
+    {
+        const char* name;
+        juce::uint64 size;
+        bool intact;
+    };
+
+    const Case cases[] = {
+        {"intact", intactSize, true},
+        {"0xFF000000", 0xFF000000ull, false},
+        {"larger than the data", (juce::uint64)component.getSize(), false},
+        {"one byte more than the data holds", room + 1, false},
+        {"-1", ~(juce::uint64)0, false},
+        // Cancels out the marker and the field itself in arithmetic that wraps.
+        {"minus the marker and the size field", (juce::uint64)0 - (privateTail::markerLength + privateTail::sizeField), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String ("size field ") + c.name + ": ";
+        const auto damaged = privateTail::withComponentState (hostState, privateTail::withStoredSize (component, c.size));
+
+        if (!checks.expect (!damaged.isEmpty(), what + "the host state is rebuilt"))
+            continue;
+
+        auto plugin = createInstance (checks, format, description);
+        if (plugin == nullptr)
+            continue;
+
+        plugin->setStateInformation (damaged.getData(), (int)damaged.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        checks.expectEq (countDifferences (ownParameterValues (*plugin), edited), 0, what + "parameters that differ from the saved state");
+        checks.expectEq (bypassValue (*plugin), c.intact ? 1.0f : 0.0f, what + "Bypass, which only the tail carries");
+
+        // Still alive and sane: it processes and saves a state of its own again.
+        processSilentBlock (*plugin);
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        checks.expect (ownState (saved) != nullptr, what + "the plug-in saves its state afterwards");
     }
 }
 
@@ -838,6 +998,7 @@ int runChecks (const Options& options)
                 checkHostileValues (checks, *instance);
 
             checkState (checks, format, *description, options);
+            checkDamagedPrivateTail (checks, format, *description);
 
             if (options.readPlatform.isNotEmpty())
                 checkForeignState (checks, format, *description, options);

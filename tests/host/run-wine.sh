@@ -15,8 +15,9 @@ export HOME="$build_dir/wine/home"
 export WINEPREFIX="$build_dir/wine/prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all
-# No Mono or Gecko install dialogs: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko install dialogs: nothing here needs them. No debugger either: after printing
+# its backtrace it ends a crashed program with status 0, so a crash would pass as a success.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 mkdir -p "$HOME"
 
 # Without a Windows build there is nothing to run: skipped, unless the caller needs it (test.sh).
