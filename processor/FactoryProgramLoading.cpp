@@ -59,8 +59,10 @@ void SylvaretProcessor::loadFactoryPreset (int index)
 {
     applyFactoryProgram (index);
 
-    // Chosen in the editor: the host's program list follows.
+    // Chosen in the editor: the host's program parameter follows, then hosts that keep a program
+    // record of their own are told, and read that parameter.
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    programNotifier.notifyProgramChanged (getCurrentProgram());
 }
 
 void SylvaretProcessor::applyFactoryProgram (int index)

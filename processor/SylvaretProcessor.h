@@ -2,6 +2,7 @@
 
 #include "engine/BandEngine.h"
 #include "processor/AnalyserFifo.h"
+#include "processor/HostProgramNotifier.h"
 #include "processor/MatchReference.h"
 #include "processor/StateMirror.h"
 #include "processor/StepPatterns.h"
@@ -18,7 +19,8 @@
 
 class SylvaretProcessor final : public juce::AudioProcessor,
                                 public juce::AsyncUpdater,
-                                public juce::AudioProcessorValueTreeState::Listener
+                                public juce::AudioProcessorValueTreeState::Listener,
+                                public juce::VST3ClientExtensions
 {
 public:
     SylvaretProcessor();
@@ -51,6 +53,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void handleAsyncUpdate() override;
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { programNotifier.setComponentHandler (handler); }
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
     // The latency the host hears about: the suppressor's FFT while it runs, else none.
@@ -175,6 +178,8 @@ private:
     std::atomic<int> hostCallGeneration{0};
     std::atomic<int> announceForGeneration{-1};
     void announceParametersOnce();
+
+    HostProgramNotifier programNotifier;
 
     // Set by a state that a host loaded away from the message thread: the edits its loading
     // made must not stay in the undo history once the live tree has taken it up.
