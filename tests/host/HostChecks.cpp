@@ -2,7 +2,8 @@
 // hosting, never the plug-in's code) and checks what a DAW relies on: identity and class ids,
 // parameters, bus layouts, transparent audio at defaults, state round trips, states whose
 // private tail is damaged, state exchanged with the other platform's build, programs and the
-// editor. The same file builds the Linux host and the Windows host that runs under Wine.
+// editor, and on Linux an editor whose window the host destroys under it. The same file builds
+// the Linux host and the Windows host that runs under Wine.
 //
 //   SylvaretHostTest --plugin PATH [--platform NAME] [--exchange DIR] [--write-state]
 //                    [--read-state PLATFORM [--foreign-state-only]] [--no-editor | --editor-only]
@@ -12,10 +13,12 @@
 
 #include "tests/helpers/WindowManagerAtoms.h"
 #include "tests/host/ExpectedParameters.h"
+#include "tests/host/HostX11.h"
 
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/base/ipluginbase.h>
@@ -931,6 +934,67 @@ void checkEditor (Checks& checks, juce::AudioPluginInstance& plugin)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 }
 
+#if JUCE_LINUX
+// The X window that JUCE's host gives the plug-in's view to embed itself in.
+unsigned long embeddingWindow (juce::Component& hostEditor)
+{
+    if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (&hostEditor))
+        return embedding->getHostWindowID();
+
+    for (auto* child : hostEditor.getChildren())
+        if (const auto window = embeddingWindow (*child))
+            return window;
+
+    return 0;
+}
+
+// A host may destroy the window it gave the editor before it closes the editor: the plug-in's X
+// window goes with it, and the plug-in's later requests on it fail (BadWindow). Those errors are
+// the plug-in's own; none may reach the host's handler, which in a GTK host ends the process. The
+// plug-in's display closes, flushing its last errors, once its last instance is gone.
+void checkEditorWhoseWindowIsGone (Checks& checks, juce::VST3PluginFormat& format, const juce::PluginDescription& description, HostX11& hostX11)
+{
+    checks.section ("editor whose window the host destroyed");
+
+    if (!checks.expect (hostX11.isAvailable(), "the host's X error handler and connection are in place"))
+        return;
+
+    const auto errorsBefore = hostX11.errorCount();
+
+    if (auto plugin = createInstance (checks, format, description))
+    {
+        for (int round = 1; round <= 2; ++round)
+        {
+            const auto inRound = ", round " + juce::String (round);
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+
+            if (!checks.expect (editor != nullptr, "the editor opens" + inRound))
+                break;
+
+            auto window = std::make_unique<juce::DocumentWindow> ("SYLVARET host test", juce::Colours::black, 0, true);
+            window->setUsingNativeTitleBar (true);
+            window->setContentNonOwned (editor.get(), true);
+            window->setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+            checks.expect (hostX11.destroyChildWindows (embeddingWindow (*editor)) > 0, "the host destroys the plug-in's window" + inRound);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+            editor.reset();
+            window.reset();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        }
+
+        // Opened again the usual way, the editor comes up whole.
+        checkEditor (checks, *plugin);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    checks.expect (hostX11.errorCount() == errorsBefore,
+                   juce::String (hostX11.errorCount() - errorsBefore) + " X errors reached the host's handler; the last: " + hostX11.describeLastError());
+}
+#endif
+
 //==============================================================================
 Options parseOptions (const juce::StringArray& args)
 {
@@ -964,7 +1028,7 @@ Options parseOptions (const juce::StringArray& args)
     return options;
 }
 
-int runChecks (const Options& options)
+int runChecks (const Options& options, [[maybe_unused]] HostX11& hostX11)
 {
     Checks checks;
     juce::VST3PluginFormat format;
@@ -1005,8 +1069,14 @@ int runChecks (const Options& options)
         }
 
         if (options.editor)
+        {
             if (auto instance = createInstance (checks, format, *description))
                 checkEditor (checks, *instance);
+
+#if JUCE_LINUX
+            checkEditorWhoseWindowIsGone (checks, format, *description, hostX11);
+#endif
+        }
     }
 
     std::cout << checks.passed << " passed, " << checks.failed << " failed" << std::endl;
@@ -1038,9 +1108,10 @@ int main (int argc, char** argv)
 
     auto result = 0;
     {
+        HostX11 hostX11;
         const WindowManagerAtoms atoms;
         const juce::ScopedJuceInitialiser_GUI juce;
-        result = runChecks (options);
+        result = runChecks (options, hostX11);
     }
 
 #if !JUCE_WINDOWS
