@@ -36,18 +36,12 @@ int SylvaretProcessor::getCurrentProgram()
 void SylvaretProcessor::setCurrentProgram (int index)
 {
     // Loaded on the host's own thread before returning, so that the values, the program and the
-    // latency it reads back are the program's. The host chose the program itself: telling it
-    // back would reach it as an edit of its own program list.
-    const auto generation = ++hostCallGeneration;
+    // latency it reads back are the program's. Nothing of it reaches the host later: the host
+    // chose the program, and may already have set values of its own by then (a DAW reopening a
+    // session selects the program, sets its controls, then restores the chunk). JUCE's client
+    // reports the new values with the next block, as they are then.
     applyFactoryProgram (index);
     updateLatency();
-
-    // On the message thread JUCE's client has told the host every value already.
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-    {
-        announceForGeneration = generation;
-        triggerAsyncUpdate();
-    }
 }
 
 const juce::String SylvaretProcessor::getProgramName (int index)

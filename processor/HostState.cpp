@@ -175,9 +175,6 @@ void SylvaretProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    // Whatever a program load before it would still have announced is the past now.
-    ++hostCallGeneration;
-
     // Applied before returning on the host's own thread: the host reads state, program and
     // latency back at once, and never waits here for the message thread.
     if (readHostState (data, sizeInBytes))

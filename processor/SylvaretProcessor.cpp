@@ -386,24 +386,6 @@ void SylvaretProcessor::parameterChanged (const juce::String&, float)
 void SylvaretProcessor::handleAsyncUpdate()
 {
     updateQualityAndLatency();
-    announceParametersOnce();
-}
-
-void SylvaretProcessor::announceParametersOnce()
-{
-    const auto generation = announceForGeneration.exchange (-1);
-
-    if (generation < 0)
-        return;
-
-    // Current values, never the program's own: whatever the host set since stays as it set it.
-    for (auto* parameter : getParameters())
-    {
-        if (hostCallGeneration.load() != generation)
-            return;
-
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-    }
 }
 
 void SylvaretProcessor::updateQualityAndLatency()

@@ -171,14 +171,6 @@ private:
     // Reports the latency the current settings give; a host reads it right after its call.
     void updateLatency();
 
-    // A program the host chose away from the message thread reaches the host's controls only
-    // through JUCE's later report of each value; hosts that read values only when told so hear
-    // them once more from the message thread, as they are then. A later state load or program
-    // change by the host cancels this, and its generation stops one already running.
-    std::atomic<int> hostCallGeneration{0};
-    std::atomic<int> announceForGeneration{-1};
-    void announceParametersOnce();
-
     HostProgramNotifier programNotifier;
 
     // Set by a state that a host loaded away from the message thread: the edits its loading
