@@ -468,7 +468,14 @@ int SylvaretProcessor::applyMatch (int maxBands, float amount)
     if (!hasMatchReference || capture.count < minimumCaptureFrames)
         return 0;
 
-    const auto curve = matchDifferenceCurve (capturedSpectrum, matchReference, 0.33f);
+    // A host may load a state with another reference from its own thread meanwhile.
+    std::array<float, numReferencePoints> reference;
+    {
+        const juce::ScopedLock lock (stateLock);
+        reference = matchReference;
+    }
+
+    const auto curve = matchDifferenceCurve (capturedSpectrum, reference, 0.33f);
     const auto bands = fitMatchBands (curve, maxBands, amount);
 
     // The parameter tree records changes only from its timer: flushing around the edit keeps

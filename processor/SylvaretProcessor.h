@@ -99,7 +99,8 @@ public:
 
     std::array<float, numReferencePoints> matchReference{};
     std::array<float, numReferencePoints> capturedSpectrum{};
-    bool hasMatchReference = false;
+    // Written under stateLock with matchReference; the editor reads the flag without it.
+    std::atomic<bool> hasMatchReference{false};
     std::atomic<bool> referenceLoading{false};
 
     juce::UndoManager undoManager{30000, 30};

@@ -57,39 +57,40 @@ bool SylvaretProcessor::loadUserPreset (const juce::File& file)
     auto tree = normaliseStateTree (loaded, *this);
     keepEditorSettings (tree, parameters.state);
 
+    std::array<float, numReferencePoints> presetReference;
+    const auto presetHasReference = parseSpectrum (tree[matchRefProperty].toString(), presetReference);
+
+    // A preset without a reference leaves the one in use held: the state goes on naming and
+    // carrying it.
+    if (!presetHasReference && hasMatchReference)
+    {
+        {
+            const juce::ScopedLock lock (stateLock);
+            tree.setProperty (matchRefProperty, formatSpectrum (matchReference), nullptr);
+        }
+
+        if (parameters.state.hasProperty (matchRefNameProperty))
+            tree.setProperty (matchRefNameProperty, parameters.state[matchRefNameProperty], nullptr);
+        else
+            tree.removeProperty (matchRefNameProperty, nullptr);
+    }
+
+    // Outside the lock: replacing the state tells the host about every parameter.
+    parameters.replaceState (tree);
+    loadStepsFromState();
+
+    // Values the parameters had to round (a choice between two indices) are written back to
+    // the tree from a timer, which would make them the first undo step after the load.
+    parameters.copyState();
+    undoManager.clearUndoHistory();
+
+    parameters.state.setProperty (userPresetNameProperty, file.getFileNameWithoutExtension(), nullptr);
+
+    if (presetHasReference)
     {
         const juce::ScopedLock lock (stateLock);
-
-        std::array<float, numReferencePoints> presetReference;
-        const auto presetHasReference = parseSpectrum (tree[matchRefProperty].toString(), presetReference);
-
-        // A preset without a reference leaves the one in use held: the state goes on naming and
-        // carrying it.
-        if (!presetHasReference && hasMatchReference)
-        {
-            tree.setProperty (matchRefProperty, formatSpectrum (matchReference), nullptr);
-
-            if (parameters.state.hasProperty (matchRefNameProperty))
-                tree.setProperty (matchRefNameProperty, parameters.state[matchRefNameProperty], nullptr);
-            else
-                tree.removeProperty (matchRefNameProperty, nullptr);
-        }
-
-        parameters.replaceState (tree);
-        loadStepsFromState();
-
-        // Values the parameters had to round (a choice between two indices) are written back to
-        // the tree from a timer, which would make them the first undo step after the load.
-        parameters.copyState();
-        undoManager.clearUndoHistory();
-
-        parameters.state.setProperty (userPresetNameProperty, file.getFileNameWithoutExtension(), nullptr);
-
-        if (presetHasReference)
-        {
-            matchReference = presetReference;
-            hasMatchReference = true;
-        }
+        matchReference = presetReference;
+        hasMatchReference = true;
     }
 
     markStateChanged();
