@@ -63,14 +63,7 @@ PRESET_LIMIT_S = 40
 class Report:
     def __init__(self):
         self.failed = []
-        self.expected = []
         self.count = 0
-
-    def expected_failure(self, name, detail):
-        """A failure that a fixed plug-in cannot avoid: the host's own defect, named exactly."""
-        self.count += 1
-        self.expected.append(name)
-        print(f"XFAIL {name}: {detail}", flush=True)
 
     def check(self, ok, name, detail):
         self.count += 1
@@ -281,14 +274,12 @@ def vstpreset_phase(ardour, base, work, report):
                          (": " + "; ".join(f"{p} {a:.4f} -> {b}" for p, a, b in moved[:20]) if moved else ""))
             hosts[name] = results.read_program(run.file(f"{dump}.program"))
             return True
-        if run.hung and ardour_preset_lock_deadlock(run.backtrace):
-            report.expected_failure(name, f"{run.describe()}: Ardour 7.3 deadlocks on its own preset lock "
-                                    "(VST3Plugin::load_preset holds the plug-in's process lock; JUCE 7.0.5's "
-                                    "setComponentState calls restartComponent, which takes it again on the same "
-                                    "thread; fixed in Ardour 8.7). No plug-in code is waiting.")
-            print_backtrace(run.backtrace, run.out / "backtrace.txt")
-            return False
         report_run(report, name, run)
+        if run.hung and ardour_preset_lock_deadlock(run.backtrace):
+            Report.info("Ardour 7.3 waits for its own lock: VST3Plugin::load_preset holds the plug-in's process "
+                        "lock while JUCE's setComponentState calls restartComponent, which takes that lock again "
+                        "on the same thread (Ardour 8.7 fixed its side). No plug-in code waits; the plug-in "
+                        "avoids it only by making that restart after the host's call has returned.")
         return False
 
     if not loaded("second instance", run, "copy") and ardour_preset_lock_deadlock(run.backtrace):
@@ -365,10 +356,8 @@ def main():
     if preset_run is not None:
         program_phase(report, reopen_hosts, preset_hosts, preset_run)
 
-    passed = report.count - len(report.failed) - len(report.expected)
-    print(f"\n{passed} of {report.count} checks passed in {time.monotonic() - started:.0f} s" +
-          (f"; expected failures (host defects): {', '.join(report.expected)}" if report.expected else "") +
-          (f"; failed: {', '.join(report.failed)}" if report.failed else ""))
+    print(f"\n{report.count - len(report.failed)} of {report.count} checks passed in "
+          f"{time.monotonic() - started:.0f} s" + (f"; failed: {', '.join(report.failed)}" if report.failed else ""))
     if not report.failed and not args.work:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if report.failed else 0
