@@ -10,6 +10,8 @@ track with the test music, SYLVARET on it, a loop range over the music, and the 
 window shown first. xdotool double-clicks the plug-in in the mixer strip to open its editor and
 again to close it, and checks after every step that Ardour still lives. At the end the editor is
 opened once more and its own window grabbed: the logo at its top left must not be a black block.
+Last, the editor's own arrow steps to the next program and the session is saved: Ardour must
+record that program as the plug-in's current one.
 Exit status: 0 when every cycle worked, 1 otherwise.
 """
 
@@ -175,8 +177,8 @@ def find_plugin_entry(rows):
 
 
 def program_picked_in_editor(display, editor, main_window, session_file):
-    """Steps to the next program in the plug-in's own editor, saves the session, and prints what
-    Ardour recorded as the current program beside what the plug-in stored."""
+    """Steps to the next program in the plug-in's own editor and saves the session: Ardour must
+    record the program the plug-in stored as its current one. True when it does."""
     x, y = display.position(editor)
     display.xdotool("mousemove", str(x + NEXT_PROGRAM[0]), str(y + NEXT_PROGRAM[1]), "click", "1")
     time.sleep(1.0)
@@ -187,9 +189,13 @@ def program_picked_in_editor(display, editor, main_window, session_file):
     time.sleep(0.5)
     state = results.plugin_state_from_session(session_file, UNIQUE_ID)
     ardour = results.host_program_from_session(session_file, UNIQUE_ID)
-    print(f"     program picked in the plug-in's editor: the plug-in stored program "
-          f"{state['program'] if state else 'unreadable'}; Ardour's session records "
+    own = state["program"] if state else None
+    ok = own is not None and ardour is not None and ardour["uri"].startswith("VST3-P:") \
+        and int(ardour["uri"].rsplit(":", 1)[1]) == int(own)
+    print(f"{'PASS' if ok else 'FAIL'} program picked in the plug-in's editor: the plug-in stored program "
+          f"{own if own is not None else 'unreadable'}; Ardour's session records "
           f"{results.describe_program(ardour) if ardour else 'no program'}", flush=True)
+    return ok
 
 
 def main():
@@ -307,11 +313,12 @@ def main():
                       f"{dark:.0%} near-black, mean brightness {mean:.0f}", flush=True)
                 if not ok:
                     failures.append("logo area black")
-                program_picked_in_editor(display, inner[0], main_window, session_file)
+                if not program_picked_in_editor(display, inner[0], main_window, session_file):
+                    failures.append("program picked in the editor")
         if not alive():
             fail(f"Ardour died (status {gui.returncode})")
-        elif not failures:
-            print(f"PASS Ardour alive after {args.cycles} cycles, {time.monotonic() - started:.0f} s in all", flush=True)
+        else:
+            print(f"PASS Ardour alive at the end, {time.monotonic() - started:.0f} s in all", flush=True)
     finally:
         if gui.poll() is None:
             gui.send_signal(signal.SIGTERM)
