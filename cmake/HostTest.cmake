@@ -68,3 +68,30 @@ if (SYLVARET_MINGW_CXX AND SYLVARET_WINE AND SYLVARET_MINGW_OBJDUMP)
         TIMEOUT 300
         FIXTURES_REQUIRED "state_exchange;windows_state")
 endif()
+
+# SYLVARET in a real DAW: Debian's Ardour 7 driven headless through ardour7-lua (Dummy backend)
+# in a HOME of its own. Each Ardour run has a time limit, so a deadlock fails the test instead of
+# stalling it. Reports 77 (skipped) when Ardour is not installed. Alone:
+#   ctest --test-dir build -R host.ardour --output-on-failure
+find_package (Python3 COMPONENTS Interpreter)
+
+if (Python3_Interpreter_FOUND)
+    add_test (NAME host.ardour
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/ardour/run-ardour-test.py
+            --bundle ${SYLVARET_LINUX_BUNDLE} --work ${CMAKE_BINARY_DIR}/Testing/ardour)
+    # Four slots keep the rest of a parallel run from starving Ardour's threads, whose timing the
+    # hangs depend on.
+    set_tests_properties (host.ardour PROPERTIES TIMEOUT 1500 PROCESSORS 4 SKIP_RETURN_CODE 77)
+
+    # The editor opened and closed 50 times in Ardour's GUI under Xvfb: about 95 s, so not part of
+    # the default run.
+    option (SYLVARET_ARDOUR_GUI_TEST "Register host.ardour_editor (Ardour's GUI under Xvfb)" OFF)
+    if (SYLVARET_ARDOUR_GUI_TEST)
+        add_test (NAME host.ardour_editor
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/ardour/editor-reopen-loop.py
+                --bundle ${SYLVARET_LINUX_BUNDLE} --work ${CMAKE_BINARY_DIR}/Testing/ardour-editor)
+        set_tests_properties (host.ardour_editor PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+    endif()
+else()
+    message (STATUS "No Python 3: host.ardour is not registered")
+endif()

@@ -13,6 +13,9 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libasound2-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    # The Ardour host test (tests/host/ardour): the DAW, its driver, stacks of a hung run, and
+    # for the editor loop under Xvfb, input and screenshots.
+    ardour python3 gdb xdotool x11-apps x11-utils
     # The Windows cross build, its Wine tests, and apt-get source for its codec libraries.
     g++-mingw-w64-x86-64 mingw-w64 libz-mingw-w64-dev wine wine64 dpkg-dev
 )
