@@ -83,9 +83,9 @@ if (Python3_Interpreter_FOUND)
     # hangs depend on.
     set_tests_properties (host.ardour PROPERTIES TIMEOUT 1500 PROCESSORS 4 SKIP_RETURN_CODE 77)
 
-    # The editor opened and closed 50 times in Ardour's GUI under Xvfb: about 95 s, so not part of
-    # the default run.
-    option (SYLVARET_ARDOUR_GUI_TEST "Register host.ardour_editor (Ardour's GUI under Xvfb)" OFF)
+    # The editor opened and closed 50 times in Ardour's GUI under Xvfb while the transport rolls:
+    # about 100 s, alone on the machine. -DSYLVARET_ARDOUR_GUI_TEST=OFF leaves it out.
+    option (SYLVARET_ARDOUR_GUI_TEST "Register host.ardour_editor (Ardour's GUI under Xvfb)" ON)
     if (SYLVARET_ARDOUR_GUI_TEST)
         add_test (NAME host.ardour_editor
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/ardour/editor-reopen-loop.py

@@ -22,7 +22,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
@@ -31,7 +30,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import results  # noqa: E402
 import session_xml  # noqa: E402
 import xshot  # noqa: E402
-from harness import SESSION, SESSION_LIMIT_S, TRACK, Ardour, make_base_session  # noqa: E402
+from harness import SESSION, SESSION_LIMIT_S, TRACK, Ardour, make_base_session, prepare_work  # noqa: E402
 
 EDITOR_TITLE = "SYLVARET (by Tessvale Audio)"
 MAIN_TITLE = f"{SESSION} - Ardour"
@@ -209,13 +208,7 @@ def main():
         if not shutil.which(tool):
             print(f"{tool} is missing (Debian packages ardour, xvfb, xdotool, x11-apps, x11-utils)")
             return 77
-    if args.work:
-        shutil.rmtree(args.work, ignore_errors=True)
-        args.work.mkdir(parents=True)
-        work = args.work.resolve()
-    else:
-        work = Path(tempfile.mkdtemp(prefix="sylvaret-ardour-gui-"))
-    print(f"working in {work}", flush=True)
+    work = prepare_work(args.work, "sylvaret-ardour-gui-")
 
     ardour = Ardour(work)
     scan, caches = ardour.install(args.bundle.resolve())

@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -28,6 +29,18 @@ TRACK = "Music"
 
 # A healthy run takes 5 to 10 s; this leaves room for a loaded CI machine.
 SESSION_LIMIT_S = 60
+
+
+def prepare_work(requested, prefix):
+    """The folder a run works in: the one asked for, emptied first, or a new temporary one."""
+    if requested:
+        shutil.rmtree(requested, ignore_errors=True)
+        requested.mkdir(parents=True)
+        work = requested.resolve()
+    else:
+        work = Path(tempfile.mkdtemp(prefix=prefix))
+    print(f"working in {work}", flush=True)
+    return work
 
 
 def info(text):

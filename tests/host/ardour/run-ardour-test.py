@@ -22,7 +22,6 @@ import argparse
 import os
 import shutil
 import sys
-import tempfile
 import time
 from pathlib import Path
 
@@ -32,7 +31,7 @@ import results  # noqa: E402
 import wav  # noqa: E402
 from harness import (ARDOUR_LUA, MUSIC_SECONDS, RATE, SCANNER, SESSION, SESSION_LIMIT_S, TRACK,  # noqa: E402
                      Ardour, ardour_preset_lock_deadlock, copy_session, info, make_base_session,
-                     music_files, print_backtrace)
+                     music_files, print_backtrace, prepare_work)
 
 UNIQUE_ID = "ABCDEF019182FAEB5473766C536C7672"
 VENDOR, PRODUCT = "Tessvale Audio", "SYLVARET"
@@ -150,7 +149,9 @@ def reopen_phase(ardour, base, work, report):
         first.append("wait=1")
         first += [f"set={p}={v}" for p, v in edits]
         # Saved before the export, so that an export that hangs still leaves a session to reopen.
-        first += ["wait=1", "dump=before", "host-program=before", "latency=before", "save", "export=before", "close"]
+        # Both exports follow the same wait: the suppressor settles on the silence the stopped
+        # transport feeds it, and the first blocks of a render carry what it settled to.
+        first += ["wait=2", "dump=before", "host-program=before", "latency=before", "save", "export=before", "close"]
         second = [f"track={TRACK}", "wait=2", "dump=after", "host-program=after", "latency=after",
                   "snapshot=reopened", "export=after", "close"]
 
@@ -323,13 +324,7 @@ def main():
         print(f"no bundle at {args.bundle}; build the Sylvaret_VST3 target first")
         return 1
 
-    if args.work:
-        shutil.rmtree(args.work, ignore_errors=True)
-        args.work.mkdir(parents=True)
-        work = args.work.resolve()
-    else:
-        work = Path(tempfile.mkdtemp(prefix="sylvaret-ardour-"))
-    print(f"working in {work}", flush=True)
+    work = prepare_work(args.work, "sylvaret-ardour-")
 
     started = time.monotonic()
     report = Report()
