@@ -218,7 +218,9 @@ bool SylvaretProcessor::readHostState (const void* data, int sizeInBytes)
         hasMatchReference = parseSpectrum (tree[matchRefProperty].toString(), matchReference);
     }
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    if (onMessageThread)
     {
         parameters.replaceState (tree);
     }
@@ -240,14 +242,9 @@ bool SylvaretProcessor::readHostState (const void* data, int sizeInBytes)
 
     loadStepsFromState();
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        // The parameter tree copies parameter changes into itself, and so into the undo history,
-        // only from a timer: flush the conversion's changes now, or they would land in the
-        // history after it was cleared.
-        parameters.copyState();
-        undoManager.clearUndoHistory();
-    }
+    // The conversion's changes too must leave the history with the load.
+    if (onMessageThread)
+        clearUndoHistoryAfterFlush();
 
     return true;
 }
@@ -294,9 +291,7 @@ void SylvaretProcessor::selectAbSlot (int slot)
     {
         parameters.replaceState (restored);
         loadStepsFromState();
-
-        parameters.copyState();
-        undoManager.clearUndoHistory();
+        clearUndoHistoryAfterFlush();
     }
 
     markStateChanged();

@@ -60,16 +60,12 @@ SylvaretProcessor::SylvaretProcessor()
     stateProperties.onLiveTreeUpdated = [this]
     {
         if (clearHistoryAfterUpdate.exchange (false))
-        {
-            parameters.copyState();
-            undoManager.clearUndoHistory();
-        }
+            clearUndoHistoryAfterFlush();
     };
 
     // A new instance has nothing to undo: the quality the settings chose must not become the
     // first step of its history.
-    parameters.copyState();
-    undoManager.clearUndoHistory();
+    clearUndoHistoryAfterFlush();
 }
 
 SylvaretProcessor::~SylvaretProcessor()
@@ -112,6 +108,12 @@ void SylvaretProcessor::prepareEngine (double newSampleRate, int samplesPerBlock
     // The message thread's capture step reads this frame: size it once, never again under it.
     if ((int)analysisFrame.size() != analyser.size)
         analysisFrame.assign ((size_t)analyser.size, 0.0f);
+}
+
+void SylvaretProcessor::clearUndoHistoryAfterFlush()
+{
+    parameters.copyState();
+    undoManager.clearUndoHistory();
 }
 
 void SylvaretProcessor::updateLatency()

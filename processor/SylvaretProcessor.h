@@ -169,6 +169,11 @@ private:
     // the current settings.
     void updateQualityAndLatency();
 
+    // Empties the undo history. The parameter tree copies parameter changes into itself, and so
+    // into the history, only from a timer: its pending values are flushed first, or they would
+    // land in the history after it was emptied. Message thread only.
+    void clearUndoHistoryAfterFlush();
+
     // Reports the latency the current settings give; a host reads it right after its call.
     void updateLatency();
 

@@ -79,10 +79,9 @@ bool SylvaretProcessor::loadUserPreset (const juce::File& file)
     parameters.replaceState (tree);
     loadStepsFromState();
 
-    // Values the parameters had to round (a choice between two indices) are written back to
-    // the tree from a timer, which would make them the first undo step after the load.
-    parameters.copyState();
-    undoManager.clearUndoHistory();
+    // Values the parameters had to round (a choice between two indices) would otherwise be the
+    // first undo step after the load.
+    clearUndoHistoryAfterFlush();
 
     parameters.state.setProperty (userPresetNameProperty, file.getFileNameWithoutExtension(), nullptr);
 
