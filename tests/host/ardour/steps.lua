@@ -107,12 +107,12 @@ function actions.program(label)
     assert(plug:load_preset(rec), "loading program '" .. label .. "' failed")
 end
 
-function actions.set(spec)
-    local name, value = spec:match("^(.-)=([-%d.]+)$")
-    assert(name, "set wants PARAMETER=VALUE, got " .. spec)
+function actions.set(assignment)
+    local name, value = assignment:match("^(.-)=([-%d.]+)$")
+    assert(name, "set wants PARAMETER=VALUE, got " .. assignment)
     local proc, _, plug = current_insert()
     assert(ARDOUR.LuaAPI.set_processor_param(proc, parameter_index(plug, name), tonumber(value)),
-           "Ardour refused " .. spec)
+           "Ardour refused " .. assignment)
 end
 
 function actions.wait(seconds)
