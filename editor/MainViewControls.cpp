@@ -31,8 +31,6 @@ namespace
 // Runs before the pages are bound: header, analyser row, then the match page's buttons.
 void SylvaretUI::wireControls()
 {
-    auto& state = processor.parameters.state;
-
     presetNameButton.setTooltip ("Presets: factory groups, FAVOURITES and MY PRESETS");
     presetNameButton.getProperties().set ("preset", true);
     saveButton.setTooltip ("Save the current sound as one of MY PRESETS");
@@ -71,7 +69,6 @@ void SylvaretUI::wireControls()
         button.setClickingTogglesState (true);
         button.setTooltip (source.tooltip);
         button.getProperties().set ("flat", true);
-        button.setToggleState ((bool)state.getProperty (property, true), juce::dontSendNotification);
         button.onClick = [this, &button, property]
         { onSourceToggled (button, property); };
     }
@@ -87,7 +84,7 @@ void SylvaretUI::wireControls()
     for (int i = 0; i < (int)std::size (rangeTexts); ++i)
         rangeBox.addItem (juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + rangeTexts[i], i + 1);
 
-    rangeBox.setSelectedItemIndex ((int)state.getProperty ("anaRange", 1), juce::dontSendNotification);
+    showAnalyserSettings();
     rangeBox.onChange = [this]
     { onRangeChanged(); };
 
@@ -111,6 +108,21 @@ void SylvaretUI::wireControls()
     { onRelearnClicked(); };
     matchButton.onClick = [this]
     { onMatchClicked(); };
+}
+
+// The settings travel with A/B, host states and presets, so the row shows whatever the state
+// holds now, not what it held when the editor opened. The display clamps the range the same way.
+void SylvaretUI::showAnalyserSettings()
+{
+    const auto& state = processor.parameters.state;
+
+    for (const auto& source : sourceToggles)
+        (this->*source.button).setToggleState ((bool)state.getProperty (source.property, true), juce::dontSendNotification);
+
+    const auto range = juce::jlimit (0, (int)std::size (rangeTexts) - 1, (int)state.getProperty ("anaRange", 1));
+
+    if (rangeBox.getSelectedItemIndex() != range)
+        rangeBox.setSelectedItemIndex (range, juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -49,23 +49,17 @@ void SylvaretUI::setUpSettingsOverlay()
              &factorySettingsButton, &openPresetFolderButton, &settingsCloseButton})
         settingsOverlay.addAndMakeVisible (child, -1);
 
-    const auto& state = processor.parameters.state;
-
     qualityBox.addItemList ({"2x (light CPU)", "4x (high quality)", "8x (maximum)"}, 1);
     qualityAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
         processor.parameters, "quality", qualityBox);
 
     speedBox.addItemList ({"Slow", "Medium", "Fast"}, 1);
-    speedBox.setSelectedItemIndex ((int)state.getProperty ("anaSpeed", 1), juce::dontSendNotification);
-
     tiltBox.addItemList ({"0 dB/oct", "3 dB/oct", "4.5 dB/oct", "6 dB/oct"}, 1);
-    tiltBox.setSelectedItemIndex (tiltIndexFor ((double)state.getProperty ("anaTilt", 4.5)), juce::dontSendNotification);
 
     // Item order is the order the frame pacing reads "fps" in: 60, 120, 30.
     fpsBox.addItemList ({"60 fps (smooth)", "120 fps (ProMotion displays)", "30 fps (lightest)"}, 1);
-    fpsBox.setSelectedItemIndex ((int)state.getProperty ("fps", 0), juce::dontSendNotification);
 
-    tooltipsToggle.setToggleState ((bool)state.getProperty ("tooltips", true), juce::dontSendNotification);
+    showDisplaySettings();
 
     speedBox.onChange = [this]
     { onSpeedChanged(); };
@@ -83,6 +77,30 @@ void SylvaretUI::setUpSettingsOverlay()
     { onOpenPresetFolderClicked(); };
     settingsCloseButton.onClick = [this]
     { onSettingsCloseClicked(); };
+}
+
+// The boxes show what the state holds now: A/B, a host's state and FACTORY SETTINGS change it
+// under an open editor. Values out of range show as the setting the display and the pacing
+// actually use (speed: "Fast" above 1; refresh: 60 fps for anything but 1 and 2).
+void SylvaretUI::showDisplaySettings()
+{
+    const auto& state = processor.parameters.state;
+    const auto show = [] (juce::ComboBox& box, int index)
+    {
+        if (box.getSelectedItemIndex() != index)
+            box.setSelectedItemIndex (index, juce::dontSendNotification);
+    };
+
+    const auto speed = (int)state.getProperty ("anaSpeed", 1);
+    show (speedBox, speed == 0 ? 0 : (speed == 1 ? 1 : 2));
+    show (tiltBox, tiltIndexFor ((double)state.getProperty ("anaTilt", 4.5)));
+
+    const auto fps = (int)state.getProperty ("fps", 0);
+    show (fpsBox, fps == 1 || fps == 2 ? fps : 0);
+
+    const auto tooltipsOn = (bool)state.getProperty ("tooltips", true);
+    tooltipsToggle.setToggleState (tooltipsOn, juce::dontSendNotification);
+    tooltipWindow.setMillisecondsBeforeTipAppears (tooltipsOn ? tooltipDelayOnMs : tooltipDelayOffMs);
 }
 
 void SylvaretUI::onSetupClicked()
@@ -134,16 +152,8 @@ void SylvaretUI::onFactorySettingsClicked()
 
     // The reset also switched tooltips and every analyser source back on: the switches that
     // show them must not go on claiming otherwise.
-    const auto& state = processor.parameters.state;
-    const auto tooltipsOn = (bool)state.getProperty ("tooltips", true);
-    tooltipsToggle.setToggleState (tooltipsOn, juce::dontSendNotification);
-    tooltipWindow.setMillisecondsBeforeTipAppears (tooltipsOn ? tooltipDelayOnMs : tooltipDelayOffMs);
-
-    const std::pair<juce::Button*, const char*> sources[] = {
-        {&inButton, "anaPre"}, {&outButton, "anaPost"}, {&scButton, "anaSc"}, {&harmButton, "anaLayer"}};
-
-    for (const auto& [button, property] : sources)
-        button->setToggleState ((bool)state.getProperty (property, true), juce::dontSendNotification);
+    showDisplaySettings();
+    showAnalyserSettings();
 }
 
 void SylvaretUI::onOpenPresetFolderClicked()

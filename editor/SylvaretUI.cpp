@@ -372,6 +372,16 @@ void SylvaretUI::tick (double dtSeconds)
 
 void SylvaretUI::refreshReadouts()
 {
+    // A/B and a host's state carry the tab the view showed when they were taken, and a fresh
+    // editor opens on it: an open one goes there too.
+    const auto storedTab = juce::jlimit (0, 8, (int)processor.parameters.state.getProperty ("uiTab", 0));
+
+    if (storedTab != currentTab)
+        setTab (storedTab);
+
+    showAnalyserSettings();
+    showDisplaySettings();
+
     const auto updateMeter = [] (Meter& meter, float value)
     {
         if (std::abs (value - meter.level) > 1.0e-4f)
@@ -411,12 +421,12 @@ void SylvaretUI::refreshReadouts()
     if (spectrum.nodePanel.isVisible())
         spectrum.nodePanel.refreshTypeDependent();
 
-    // These draw straight from the parameters, which a host or an undo may change unseen.
-    if (currentTab == 1)
-        followHarmonicsBars.repaint();
-    else if (currentTab == 3)
-        qualitySelector.repaint();
-    else if (currentTab == 8)
+    // These draw straight from the parameters, which a host or an undo may change unseen; the
+    // lanes also show the running step.
+    followHarmonicsBars.refresh();
+    qualitySelector.refresh();
+
+    if (currentTab == 8)
         motionLanes.repaint();
 
     for (const auto& area : readoutArea (*this))

@@ -203,6 +203,8 @@ public:
 
 private:
     void refreshReadouts();
+    void showAnalyserSettings();
+    void showDisplaySettings();
     void paintBackdrop (juce::Graphics& g);
     void drawBackdrop (juce::Graphics& g);
     juce::int64 backdropKey() const;

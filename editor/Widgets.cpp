@@ -131,6 +131,7 @@ void Segmented::paint (juce::Graphics& g)
         return;
 
     const auto selected = getIndex();
+    paintedIndex = selected;
     const auto segmentWidth = r.getWidth() / (float)n;
     g.setFont (lookFont (*this, std::min (0.36f * r.getHeight(), 8.0f), 10.0f));
 
@@ -162,6 +163,12 @@ void Segmented::paint (juce::Graphics& g)
 
         drawSpacedText (g, options[i], {sx, r.getY(), segmentWidth, r.getHeight()}, juce::Justification::centred, 0.2f);
     }
+}
+
+void Segmented::refresh()
+{
+    if (getIndex() != paintedIndex)
+        repaint();
 }
 
 void Segmented::mouseDown (const juce::MouseEvent& e)
@@ -208,10 +215,12 @@ void Bars::paint (juce::Graphics& g)
 
     const auto pitch = (w - 4.0f) / (float)n;
     const auto bottom = 3.0f + (e - 6.0f);
+    paintedValues.resize ((size_t)n);
 
     for (int i = 0; i < n; ++i)
     {
-        const auto v = processor != nullptr ? processor->getParameterValue (parameterIds[i]) : 0.0f;
+        const auto v = barValue (i);
+        paintedValues[(size_t)i] = v;
         const auto left = 3.0f + (float)i * pitch;
         const auto top = bottom - std::max ((e - 6.0f) * v, 1.5f);
 
@@ -226,6 +235,23 @@ void Bars::paint (juce::Graphics& g)
                         juce::Justification::centred, true);
         }
     }
+}
+
+float Bars::barValue (int index) const
+{
+    return processor != nullptr ? processor->getParameterValue (parameterIds[index]) : 0.0f;
+}
+
+void Bars::refresh()
+{
+    const auto n = parameterIds.size();
+    auto drawn = (int)paintedValues.size() == n;
+
+    for (int i = 0; i < n && drawn; ++i)
+        drawn = paintedValues[(size_t)i] == barValue (i);
+
+    if (!drawn)
+        repaint();
 }
 
 void Bars::mouseDown (const juce::MouseEvent& e)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class SylvaretProcessor;
 
@@ -46,6 +47,10 @@ public:
 
     int getIndex() const;
 
+    // The bound value may change elsewhere (host, undo, A/B): repaints only when the option
+    // shown is no longer the one it holds.
+    void refresh();
+
     juce::StringArray options;
     std::function<int()> getter;
     std::function<void (int)> setter;
@@ -54,6 +59,8 @@ public:
     juce::String parameterId;
 
 private:
+    int paintedIndex = -1;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Segmented)
 };
 
@@ -68,6 +75,9 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
 
+    // Repaints only when a bar's parameter no longer has the value drawn.
+    void refresh();
+
     juce::Colour accent{0xffe1b062};
     bool showLabels = false;
     SylvaretProcessor* processor = nullptr;
@@ -78,6 +88,9 @@ public:
 private:
     void editAt (const juce::MouseEvent& e);
     void writeBar (int index, float value);
+    float barValue (int index) const;
+
+    std::vector<float> paintedValues;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bars)
 };
