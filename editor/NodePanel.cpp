@@ -6,6 +6,7 @@
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ui
 {
@@ -35,6 +36,19 @@ namespace
     }
 
     constexpr float readoutFontHeight = 10.5f;
+
+    // What a readout shows after this paint: the value drawn when the paint covers all of it,
+    // the old one when it covers none, and one that matches nothing when it covers only a part.
+    template <typename Value>
+    Value paintedValue (const juce::Graphics& g, juce::Rectangle<int> area, Value drawn, Value before, Value partly)
+    {
+        const auto clip = g.getClipBounds();
+
+        if (clip.contains (area))
+            return drawn;
+
+        return clip.intersects (area) ? partly : before;
+    }
 } // namespace
 
 NodePanel::NodePanel (SylvaretProcessor& p, Look& l)
@@ -302,9 +316,14 @@ void NodePanel::refreshTypeDependent()
     }
 
     for (auto* selector : {&regionSelector, &targetSelector, &characterSelector, &flavourSelector, &transientModeSelector})
-        selector->repaint();
+        selector->refresh();
 
-    if (!liveArea.isEmpty())
+    const auto& engine = processor.engine;
+
+    if (kind == kindEq && juce::roundToInt (engine.bandLevelDb[band].load()) != paintedLevelDb)
+        repaint (statusLine());
+
+    if (!liveArea.isEmpty() && (engine.bandTransient[band].load() != paintedTransient || engine.bandGainDb[band].load() != paintedTransientGainDb))
         repaint (liveArea.expanded (2));
 }
 
@@ -475,7 +494,6 @@ void NodePanel::paint (juce::Graphics& g)
 void NodePanel::paintReadouts (juce::Graphics& g)
 {
     const auto w = getWidth();
-    const auto h = getHeight();
     const auto& engine = processor.engine;
 
     g.setFont (juce::Font (readoutFontHeight));
@@ -488,16 +506,19 @@ void NodePanel::paintReadouts (juce::Graphics& g)
     // and the target: readouts there would lie under the buttons. They go on a status line
     // under the large knobs instead, which every kind but Transient (with its meter) leaves free.
     // The live gain and harmonic level sit right under the knob they belong to.
-    const juce::Rectangle<int> statusLine (214, h - 18, 352, 16);
-    const auto underGain = statusLine.withX (gainKnob.getX()).withWidth (gainKnob.getWidth());
+    const auto statusArea = statusLine();
+    const auto underGain = statusArea.withX (gainKnob.getX()).withWidth (gainKnob.getWidth());
 
     switch (kind)
     {
         case kindEq:
+        {
+            const auto levelDb = juce::roundToInt (engine.bandLevelDb[band].load());
+            paintedLevelDb = paintedValue (g, statusArea, levelDb, paintedLevelDb, std::numeric_limits<int>::min());
             text ("now " + formatDb (engine.bandGainDb[band].load()), underGain, juce::Justification::centred);
-            text ("level " + juce::String (juce::roundToInt (engine.bandLevelDb[band].load())) + " dB", statusLine,
-                  juce::Justification::centredRight);
+            text ("level " + juce::String (levelDb) + " dB", statusArea, juce::Justification::centredRight);
             break;
+        }
 
         case kindHarmonics:
         case kindSaturation:
@@ -539,7 +560,7 @@ void NodePanel::paintReadouts (juce::Graphics& g)
             {
                 g.setColour (juce::Colour (palette::warning));
                 text ("max " + juce::String (slots) + (kind == kindDelay ? " delay" : " reverb") + " bands - this one is silent",
-                      statusLine);
+                      statusArea);
             }
             break;
         }
@@ -547,6 +568,11 @@ void NodePanel::paintReadouts (juce::Graphics& g)
         default:
             break;
     }
+}
+
+juce::Rectangle<int> NodePanel::statusLine() const
+{
+    return {214, getHeight() - 18, 352, 16};
 }
 
 void NodePanel::paintTransientMeter (juce::Graphics& g, juce::Colour colour)
@@ -578,7 +604,10 @@ void NodePanel::paintTransientMeter (juce::Graphics& g, juce::Colour colour)
     g.setColour (trough);
     g.fillRoundedRectangle ({x, y1, w, h1}, 3.0f);
     g.setColour (colour);
-    g.fillRoundedRectangle ({x, y1, w * juce::jlimit (0.0f, 1.0f, processor.engine.bandTransient[band].load()), h1}, 3.0f);
+    const auto transient = processor.engine.bandTransient[band].load();
+    const auto unknown = std::numeric_limits<float>::quiet_NaN();
+    paintedTransient = paintedValue (g, liveArea, transient, paintedTransient, unknown);
+    g.fillRoundedRectangle ({x, y1, w * juce::jlimit (0.0f, 1.0f, transient), h1}, 3.0f);
 
     take (8.0f);
 
@@ -591,6 +620,7 @@ void NodePanel::paintTransientMeter (juce::Graphics& g, juce::Colour colour)
     g.fillRoundedRectangle ({x, y3, w, h3}, 3.0f);
 
     const auto gainDb = processor.engine.bandGainDb[band].load();
+    paintedTransientGainDb = paintedValue (g, liveArea, gainDb, paintedTransientGainDb, unknown);
     const auto s = juce::jlimit (-1.0f, 1.0f, gainDb / 12.0f);
     const auto centre = x + w / 2.0f;
     const auto end = centre + s * w / 2.0f;

@@ -88,6 +88,12 @@ private:
     void bindCombo (std::unique_ptr<ComboAttachment>& attachment, juce::ComboBox& box, const char* suffix);
     void paintReadouts (juce::Graphics& g);
     void paintTransientMeter (juce::Graphics& g, juce::Colour colour);
+    juce::Rectangle<int> statusLine() const;
+
+    // The engine readouts as last painted. The display repaints the card whenever its own
+    // picture changes, which these values do not decide: the card repaints them itself.
+    int paintedLevelDb = 0;
+    float paintedTransient = 0.0f, paintedTransientGainDb = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodePanel)
 };
