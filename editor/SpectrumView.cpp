@@ -400,7 +400,7 @@ juce::uint64 SpectrumView::frameSignature() const
     add (processor.sampleRate.load());
     add (displayRange());
 
-    for (const auto value : {mode, cardBand, hoverNode, hoverCardBand, dragBand, dragMode, numPoints, getWidth(), getHeight()})
+    for (const auto value : {mode, cardBand, hoverNode, hoverCardBand, hoverSustainBand, dragBand, dragMode, numPoints, getWidth(), getHeight()})
         add (value);
 
     for (const auto band : selection)

@@ -144,6 +144,7 @@ public:
     int dragBand = -1;
     int dragMode = 0;
     int hoverCardBand = -1;
+    int hoverSustainBand = -1; // band whose sustain handle is under the mouse
     int mode = 0;
     float dragStartSustain = 0.0f;
     juce::Point<float> dragStart;

@@ -250,6 +250,7 @@ void SpectrumView::setMode (int page)
     mode = page;
     hoverNode = -1;
     hoverCardBand = -1;
+    hoverSustainBand = -1;
     selectBand (cardBand < 0 || isBandShown (cardBand) ? cardBand : -1);
     repaint();
 }
@@ -312,17 +313,19 @@ void SpectrumView::mouseMove (const juce::MouseEvent& e)
     if (isBandShown (hoverCardBand) && hoverCardBounds (hoverCardBand).expanded (hoverCardMargin).contains (position))
         cardOwner = hoverCardBand;
 
-    const auto overHandle = node >= 0 || hitTestSustainHandle (position) >= 0 || (mode == 7 && (mouseNearFocusLine (position, "resoLo") || mouseNearFocusLine (position, "resoHi")));
+    const auto sustain = hitTestSustainHandle (position);
+    const auto overHandle = node >= 0 || sustain >= 0 || (mode == 7 && (mouseNearFocusLine (position, "resoLo") || mouseNearFocusLine (position, "resoHi")));
 
     if (overHandle)
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     else
         setMouseCursor (mode == 7 ? juce::MouseCursor::NormalCursor : juce::MouseCursor::CrosshairCursor);
 
-    if (node != hoverNode || cardOwner != hoverCardBand)
+    if (node != hoverNode || cardOwner != hoverCardBand || sustain != hoverSustainBand)
     {
         hoverNode = node;
         hoverCardBand = cardOwner;
+        hoverSustainBand = sustain;
         repaint();
     }
 }
@@ -330,6 +333,7 @@ void SpectrumView::mouseMove (const juce::MouseEvent& e)
 void SpectrumView::mouseExit (const juce::MouseEvent&)
 {
     hoverNode = -1;
+    hoverSustainBand = -1;
 
     if (dragBand < 0)
         hoverCardBand = -1;

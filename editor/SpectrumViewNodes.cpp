@@ -154,7 +154,8 @@ void SpectrumView::paintNode (juce::Graphics& g, int band) const
         g.setColour (juce::Colour (palette::cardBottom));
         g.fillPath (diamond);
 
-        const auto active = hitTestSustainHandle (handle) == band || (dragMode == 2 && dragBand == band);
+        // Lit while the mouse is over it, as the nodes are: its own position would light it always.
+        const auto active = hoverSustainBand == band || (dragMode == 2 && dragBand == band);
         g.setColour (colour.withAlpha (active ? 1.0f : 0.8f));
         g.strokePath (diamond, juce::PathStrokeType (1.4f));
 

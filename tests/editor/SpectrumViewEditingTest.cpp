@@ -966,6 +966,41 @@ TEST_F (EditingFixture, TheSustainHandleDragsOnlyTheSustain)
     EXPECT_NEAR (value (1, "sus"), 24.0f, 1e-3f);
 }
 
+// The diamond lights up, as a node does, only while the mouse is over it.
+TEST_F (EditingFixture, TheSustainHandleLightsUpOnlyUnderTheMouse)
+{
+    setBand (processor, 1, {kindTransient, 0, 1000.0f, 6.0f, 0.8f, 1});
+    setPlain (processor, "b1sus", -4.0f);
+    view.setMode (kindTransient);
+
+    const auto handle = view.sustainHandlePosition (1);
+    const auto around = juce::Rectangle<float> (handle.x - 9.0f, handle.y - 9.0f, 18.0f, 18.0f).getSmallestIntegerContainer();
+    const auto picture = [this, around]
+    { return view.createComponentSnapshot (around, true, 1.0f); };
+
+    const auto sameImages = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    moveTo ({view.plotArea.getX() + 10.0f, view.plotArea.getY() + 10.0f});
+    const auto away = picture();
+    EXPECT_EQ (view.hoverSustainBand, -1);
+
+    moveTo (handle.translated (2.0f, 1.0f));
+    EXPECT_EQ (view.hoverSustainBand, 1);
+    const auto over = picture();
+    EXPECT_FALSE (sameImages (away, over));
+
+    view.mouseExit (event (handle, {}));
+    EXPECT_TRUE (sameImages (away, picture()));
+}
+
 TEST_F (EditingFixture, FocusLinesDragOnTheResonancePage)
 {
     setPlain (processor, "resoLo", 200.0f);
