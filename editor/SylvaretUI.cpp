@@ -16,6 +16,7 @@ namespace
     constexpr double referenceInterval = 1.0 / 30.0;
     constexpr double readoutInterval = 0.05;
     constexpr double maxFrameTime = 0.1;
+    constexpr double blankTolerance = 0.002; // a blank this early still counts as on time
 
     const juce::Rectangle<int> toastStrip (0, 96, designWidth, 44);
 
@@ -332,14 +333,21 @@ void SylvaretUI::onVBlank (double timestampSeconds)
 
     lastVBlankTime = timestampSeconds;
     frameTimeAccumulated += dt;
+    frameCredit += dt;
 
     const auto fps = (int)processor.parameters.state.getProperty ("fps", 0);
     const auto period = fps == 1 ? 1.0 / 120.0 : (fps == 2 ? 1.0 / 30.0 : 1.0 / 60.0);
 
-    if (frameTimeAccumulated + 0.002 >= period)
+    if (frameCredit + blankTolerance >= period)
     {
         tick (std::min (frameTimeAccumulated, maxFrameTime));
         frameTimeAccumulated = 0.0;
+
+        // The time a blank came past the period counts toward the next frame: dropping it would
+        // run 60 fps at 50 on a 100 Hz display and at 48 on a 144 Hz one. A blank that took a
+        // whole period by itself (a slower display, a stall) leaves nothing owed, so no burst of
+        // frames follows it.
+        frameCredit = dt >= period ? 0.0 : frameCredit - period;
     }
 }
 

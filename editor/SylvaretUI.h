@@ -194,7 +194,8 @@ public:
     double toastSecondsLeft = 0.0;
 
     double lastVBlankTime = 0.0;
-    double frameTimeAccumulated = 0.0;
+    double frameTimeAccumulated = 0.0; // since the last frame: what the next one is handed
+    double frameCredit = 0.0;          // toward the next frame, with what earlier blanks overshot
     double readoutTimer = 0.0;
     double referenceTimer = 0.0;
 

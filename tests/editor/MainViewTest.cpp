@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 using namespace editor_testing;
 
 namespace
@@ -302,6 +305,107 @@ TEST_F (MainViewFixture, FramePacingFollowsTheChosenRate)
     }
 
     processor.parameters.state.removeProperty ("fps", nullptr);
+}
+
+// Displays whose refresh is no multiple of the chosen rate: the frames still average out to
+// the choice wherever the display is fast enough, a display at the chosen rate ticks on every
+// blank, and a slower one ticks on every blank. The frame times add up to the time that passed.
+TEST_F (MainViewFixture, FramesAverageTheChosenRateOnAnyDisplay)
+{
+    constexpr double seconds = 5.0;
+    const std::pair<int, double> choices[] = {{2, 30.0}, {0, 60.0}, {1, 120.0}};
+
+    for (const auto& [fps, chosenRate] : choices)
+    {
+        for (const auto displayRate : {60.0, 75.0, 100.0, 120.0, 144.0})
+        {
+            auto fresh = std::make_unique<SylvaretEditor> (processor);
+            processor.parameters.state.setProperty ("fps", fps, nullptr);
+
+            // Blanks a little early and late, by up to 0.9 ms, as a real display delivers them.
+            juce::Random jitter (fps * 1000 + (int)displayRate);
+            const auto count = (int)(seconds * displayRate) + 1;
+            std::vector<double> times;
+
+            for (int i = 0; i < count; ++i)
+                times.push_back (10.0 + i / displayRate + 0.0009 * (2.0 * jitter.nextDouble() - 1.0));
+
+            Frames frames;
+            auto& mainView = fresh->mainView;
+            mainView.showToast ("probe", 1000.0);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto before = mainView.toastSecondsLeft;
+                mainView.onVBlank (times[(size_t)i]);
+
+                if (mainView.toastSecondsLeft != before)
+                {
+                    frames.tickedBlanks.push_back (i);
+                    frames.frameTimes.push_back (before - mainView.toastSecondsLeft);
+                }
+            }
+
+            const auto name = juce::String (chosenRate) + " fps at " + juce::String (displayRate) + " Hz";
+            const auto elapsed = times.back() - times.front();
+            const auto ticks = (int)frames.tickedBlanks.size();
+
+            if (displayRate <= chosenRate)
+            {
+                EXPECT_EQ (ticks, count) << name;
+            }
+            else
+            {
+                const auto rate = (ticks - 1) / (times[(size_t)frames.tickedBlanks.back()] - times[(size_t)frames.tickedBlanks.front()]);
+                EXPECT_NEAR (rate, chosenRate, 0.02 * chosenRate) << name;
+            }
+
+            // Each frame is handed the time since the one before (the first blank counts as
+            // 1/60 s), and the last frame comes at most a period before the last blank.
+            const auto timeUntilLastTick = std::accumulate (frames.frameTimes.begin(), frames.frameTimes.end(), 0.0);
+            EXPECT_NEAR (timeUntilLastTick, times[(size_t)frames.tickedBlanks.back()] - times.front() + 1.0 / 60.0, 1e-6) << name;
+            EXPECT_LE (elapsed - (times[(size_t)frames.tickedBlanks.back()] - times.front()), 1.0 / chosenRate + 0.001) << name;
+        }
+    }
+
+    processor.parameters.state.removeProperty ("fps", nullptr);
+}
+
+// A stall is one capped frame and does not buy a burst of frames after it.
+TEST_F (MainViewFixture, AStallIsFollowedByFramesAtTheChosenRate)
+{
+    std::vector<double> times;
+
+    for (int i = 0; i < 30; ++i)
+        times.push_back (10.0 + i / 144.0);
+
+    times.push_back (12.0);
+
+    for (int i = 1; i <= 30; ++i)
+        times.push_back (12.0 + i / 144.0);
+
+    view.showToast ("probe", 1000.0);
+    std::vector<int> ticked;
+
+    for (int i = 0; i < (int)times.size(); ++i)
+    {
+        const auto before = view.toastSecondsLeft;
+        view.onVBlank (times[(size_t)i]);
+
+        if (view.toastSecondsLeft != before)
+            ticked.push_back (i);
+    }
+
+    // After the stall's frame (blank 30), the next 30 blanks (about 0.21 s) run about 12 or 13
+    // frames at 60 fps, with never two in a row.
+    const auto after = std::count_if (ticked.begin(), ticked.end(), [] (int i)
+                                      { return i > 30; });
+    EXPECT_NE (std::find (ticked.begin(), ticked.end(), 30), ticked.end());
+    EXPECT_GE (after, 12);
+    EXPECT_LE (after, 14);
+
+    for (size_t k = 1; k < ticked.size(); ++k)
+        EXPECT_GT (ticked[k] - ticked[k - 1], 1) << "blank " << ticked[k];
 }
 
 TEST_F (MainViewFixture, BackwardTimeAddsNothingAndAStallGivesOneCappedFrame)
