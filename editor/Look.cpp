@@ -463,4 +463,19 @@ void Look::drawTooltip (juce::Graphics& g, const juce::String& text, int width, 
     g.setFont (juce::Font (13.0f));
     g.drawFittedText (text, {10, 6, width - 20, height - 12}, juce::Justification::centredLeft, 6);
 }
+
+//==============================================================================
+void Look::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    // The window's grip lies over the corner of the output panel. Its ridges keep to the far
+    // corner of its square, clear of the panel's rounded edge at every scale down to the
+    // smallest window (where that edge comes within 8 pixels of the window's).
+    const auto width = (float)w;
+    const auto height = (float)h;
+    const auto thickness = 1.2f;
+    g.setColour (juce::Colour (palette::dimText).withAlpha (isMouseOver || isMouseDragging ? 0.9f : 0.6f));
+
+    for (const auto reach : {0.72f, 0.5f, 0.28f})
+        g.drawLine (width * (1.0f - reach), height, width, height * (1.0f - reach), thickness);
+}
 } // namespace ui

@@ -10,6 +10,8 @@ SylvaretEditor::SylvaretEditor (SylvaretProcessor& p)
 {
     addAndMakeVisible (mainView, -1);
 
+    // The corner grip is the editor's own child: it takes the view's look.
+    setLookAndFeel (&mainView.look);
     setResizable (true, true);
     setResizeLimits (826, 504, 2360, 1440);
 
@@ -19,7 +21,10 @@ SylvaretEditor::SylvaretEditor (SylvaretProcessor& p)
     setSize (designWidth, designHeight);
 }
 
-SylvaretEditor::~SylvaretEditor() = default;
+SylvaretEditor::~SylvaretEditor()
+{
+    setLookAndFeel (nullptr);
+}
 
 void SylvaretEditor::paint (juce::Graphics& g)
 {

@@ -110,6 +110,52 @@ TEST (EditorShell, AWindowOffTheAspectShowsTheWholeViewWithTheStripBesideOrBelow
     }
 }
 
+// The window's corner grip shares the corner with the output panel: at every size the panel's
+// pixels (its rounded corner included) stay as they are without the grip, and the grip shows.
+TEST (EditorShell, TheCornerGripLeavesTheOutputPanelUntouched)
+{
+    PreparedProcessor host;
+    SylvaretEditor shell (host.processor);
+
+    juce::Component* grip = nullptr;
+
+    for (auto* child : shell.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            grip = child;
+
+    ASSERT_NE (grip, nullptr);
+
+    for (const auto width : {826, 1180, 1770, 2360})
+    {
+        shell.setSize (width, width * 720 / 1180);
+        ASSERT_TRUE (grip->isVisible());
+
+        const auto withGrip = shell.createComponentSnapshot (shell.getLocalBounds(), true);
+        grip->setVisible (false);
+        const auto withoutGrip = shell.createComponentSnapshot (shell.getLocalBounds(), true);
+        grip->setVisible (true);
+
+        const auto panel = (shell.mainView.outputPanelBounds.toFloat().transformedBy (shell.mainView.getTransform()))
+                               .getSmallestIntegerContainer()
+                               .getIntersection (shell.getLocalBounds());
+        int panelPixelsChanged = 0, gripPixels = 0;
+
+        for (int y = 0; y < shell.getHeight(); ++y)
+        {
+            for (int x = 0; x < shell.getWidth(); ++x)
+            {
+                if (withGrip.getPixelAt (x, y) == withoutGrip.getPixelAt (x, y))
+                    continue;
+
+                ++(panel.contains (x, y) ? panelPixelsChanged : gripPixels);
+            }
+        }
+
+        EXPECT_EQ (panelPixelsChanged, 0) << width;
+        EXPECT_GT (gripPixels, 10) << width;
+    }
+}
+
 TEST (EditorShell, AFreshEditorShowsTheTabTheLastOneLeft)
 {
     PreparedProcessor host;
