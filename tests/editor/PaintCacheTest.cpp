@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace editor_testing;
 
 namespace
@@ -136,11 +138,12 @@ struct BusyEditor : public ::testing::Test
         view.spectrum.topLayers.enabled = on;
     }
 
-    // The main page at width, painted whole into a fresh picture as a window's first paint.
-    juce::Image showMainPage (RepaintRecorder& recorder, int width)
+    // A page (the main one unless said) at width, painted whole into a fresh picture as a
+    // window's first paint.
+    juce::Image showMainPage (RepaintRecorder& recorder, int width, int page = 0)
     {
         editor->setSize (width, width * SylvaretEditor::designHeight / SylvaretEditor::designWidth);
-        view.setTab (0);
+        view.setTab (page);
         juce::Image shown (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
         recorder.invalidateAll();
         recorder.paintRequested (shown);
@@ -205,15 +208,16 @@ TEST_F (BusyEditor, CachedPagesLookLikeDirectlyPaintedOnes)
 
 // While only the analyser and resonance curves move, a frame repaints only where they passed;
 // painting just those parts frame after frame must leave the same picture as painting it whole.
-// Other changes (a band's gain, the engine's live gain) repaint the whole display.
+// Other changes (a band's gain, the engine's live gain) repaint the whole display. The transient
+// page adds the sustain handles to what the strips draw from an image.
 TEST_F (BusyEditor, FramesPaintedInPartsAddUpToWholeFrames)
 {
     editor->setVisible (true);
     auto& recorder = RepaintRecorder::attachTo (*editor);
 
-    for (const auto width : {1180, 2360})
+    for (const auto& [width, page] : {std::pair (1180, 0), std::pair (2360, 0), std::pair (1180, 2)})
     {
-        auto shown = showMainPage (recorder, width);
+        auto shown = showMainPage (recorder, width, page);
         auto partial = false;
 
         for (int frame = 0; frame < 40; ++frame)
@@ -239,20 +243,227 @@ TEST_F (BusyEditor, FramesPaintedInPartsAddUpToWholeFrames)
             recorder.paintRequested (shown);
         }
 
-        EXPECT_TRUE (partial) << width;
+        EXPECT_TRUE (partial) << width << " page " << page;
 
         const auto whole = render();
         const auto difference = compareImages (shown, whole, whole.getBounds());
 
         if (difference.largest > largestLayerDifference)
         {
-            writeImage (shown, "parts-" + juce::String (width) + "-shown");
-            writeImage (difference.map, "parts-" + juce::String (width) + "-difference");
+            writeImage (shown, "parts-" + juce::String (width) + "-page-" + juce::String (page) + "-shown");
+            writeImage (difference.map, "parts-" + juce::String (width) + "-page-" + juce::String (page) + "-difference");
         }
 
-        EXPECT_LE (difference.largest, largestStripEdgeDifference) << width << ": most at " << difference.worst.toString();
-        EXPECT_LE (difference.pixelsBeyondRounding * 1000, whole.getWidth() * whole.getHeight()) << width;
+        EXPECT_LE (difference.largest, largestStripEdgeDifference) << width << " page " << page << ": most at " << difference.worst.toString();
+        EXPECT_LE (difference.pixelsBeyondRounding * 1000, whole.getWidth() * whole.getHeight()) << width << " page " << page;
     }
+}
+
+// An editor that stays open while its state changes must come to show what an editor opened on
+// the new state shows, painted only where it asked to be repainted, as a window paints it. Each
+// change is made with the open editor steady on a page; both then run the same frames, which
+// include at least two readout refreshes.
+TEST_F (BusyEditor, AnOpenEditorShowsWhatAFreshOneShowsAfterEveryChange)
+{
+    editor->setVisible (true);
+    auto& recorder = RepaintRecorder::attachTo (*editor);
+    auto& state = processor.parameters.state;
+
+    // The state of another session, for a host to load over this one.
+    juce::MemoryBlock otherSession;
+    {
+        PreparedProcessor other;
+        setBand (other.processor, 0, {kindEq, 0, 500.0f, -7.0f, 2.0f, 1});
+        setBand (other.processor, 3, {kindSaturation, 0, 2500.0f, 9.0f, 1.1f, 1});
+        setPlain (other.processor, "out", -4.0f);
+        other.processor.parameters.state.setProperty ("anaRange", 0, nullptr);
+        other.processor.parameters.state.setProperty ("anaPost", false, nullptr);
+        other.processor.parameters.state.setProperty ("anaSpeed", 2, nullptr);
+        other.processor.parameters.state.setProperty ("fps", 1, nullptr);
+        other.processor.parameters.state.setProperty ("tooltips", false, nullptr);
+        other.processor.parameters.state.setProperty ("uiTab", 3, nullptr);
+        other.processor.getStateInformation (otherSession);
+    }
+
+    struct Change
+    {
+        const char* name;
+        int tab;
+        int card;      // band card open in both editors, -1 for none
+        bool settings; // the settings overlay open in both
+        std::function<void()> prepare, apply;
+        int frames = 8;
+    };
+
+    const auto toggle = [&state] (const char* property, bool fallback)
+    { state.setProperty (property, !(bool)state.getProperty (property, fallback), nullptr); };
+    auto& engine = processor.engine;
+    const auto none = [] {};
+
+    const Change changes[] = {
+        {"A/B back to a slot with other display settings", 0, -1, false,
+         [&]
+         {
+             view.onSlotBClicked();
+             view.rangeBox.setSelectedItemIndex (3, juce::sendNotificationSync);
+             view.inButton.setToggleState (false, juce::sendNotificationSync);
+             view.onSourceToggled (view.inButton, "anaPre");
+         },
+         [&]
+         { view.onSlotAClicked(); }},
+        {"host state load", 0, 2, true, none, [&]
+         { processor.setStateInformation (otherSession.getData(), (int)otherSession.getSize()); }},
+        {"factory program", 0, -1, false, none, [&]
+         { processor.setCurrentProgram (7); }},
+        {"factory settings", 0, -1, true, [&]
+         {
+             state.setProperty ("anaSpeed", 0, nullptr);
+             state.setProperty ("anaTilt", 0.0, nullptr);
+             state.setProperty ("tooltips", false, nullptr);
+             state.setProperty ("anaLayer", false, nullptr); },
+         [&]
+         {
+             view.onFactorySettingsClicked();
+             view.showToast ({}, 0.0);
+         },
+         60},
+        {"input source", 0, -1, false, none, [&]
+         { toggle ("anaPre", true); }},
+        {"output source", 0, -1, false, none, [&]
+         { toggle ("anaPost", true); }},
+        {"sidechain source", 0, -1, false, none, [&]
+         { toggle ("anaSc", true); }},
+        {"layer source", 1, -1, false, none, [&]
+         { toggle ("anaLayer", true); }},
+        {"range", 0, -1, false, none, [&]
+         { state.setProperty ("anaRange", 2, nullptr); }},
+        {"speed", 0, -1, true, none, [&]
+         { state.setProperty ("anaSpeed", 0, nullptr); }},
+        {"tilt", 0, -1, true, none, [&]
+         { state.setProperty ("anaTilt", 3.0, nullptr); },
+         60},
+        {"refresh rate", 0, -1, true, none, [&]
+         { state.setProperty ("fps", 2, nullptr); }},
+        {"tooltips", 0, -1, true, none, [&]
+         { toggle ("tooltips", true); }},
+        {"tab", 0, -1, false, none, [&]
+         { state.setProperty ("uiTab", 6, nullptr); }},
+        {"user preset name", 0, -1, false, none, [&]
+         { state.setProperty ("userPresetName", "Kick Room", nullptr); }},
+        {"reference name", 0, -1, false, none, [&]
+         { state.setProperty ("matchRefName", "Other mix.wav", nullptr); }},
+        {"output level", 0, -1, false, none, [&]
+         { setPlain (processor, "out", 3.5f); }},
+        {"auto gain", 0, -1, false, none, [&]
+         { setPlain (processor, "autoGain", 0.0f); }},
+        {"oversampling", 3, -1, true, none, [&]
+         { setPlain (processor, "quality", 2.0f); }},
+        {"pitch follow harmonic", 1, -1, false, none, [&]
+         { setPlain (processor, "pfH3", 0.15f); }},
+        {"band gain", 0, 2, false, none, [&]
+         { setPlain (processor, bandParameterId (2, "gain"), -2.0f); }},
+        {"saturation character", 3, 4, false, none, [&]
+         { setPlain (processor, bandParameterId (4, "char"), 4.0f); }},
+        {"transient mode", 2, 7, false, none, [&]
+         { setPlain (processor, bandParameterId (7, "tmode"), 1.0f); }},
+        {"band level", 0, 2, false, none, [&]
+         { engine.bandLevelDb[2] = engine.bandLevelDb[2].load() - 17.0f; }},
+        {"band live gain", 0, 2, false, none, [&]
+         { engine.bandGainDb[2] = -3.5f; }},
+        {"transient detected", 2, 7, false, none, [&]
+         { engine.bandTransient[7] = 0.8f; }},
+        {"harmonics level", 3, 4, false, none, [&]
+         { engine.bandHarmonicsLevel[4] = 0.02f; }},
+        {"band motion", 4, -1, false, none, [&]
+         { engine.bandMotion[5] = 0.4f; }},
+        {"pitch", 1, -1, false, none, [&]
+         {
+             engine.pitchHz = 220.0f;
+             engine.pitchConfidence = 0.4f;
+         }},
+        {"layer level", 1, -1, false, none, [&]
+         { engine.layerLevel = 0.05f; }},
+        {"resonance cut", 7, -1, false, none, [&]
+         {
+             engine.resonanceAverageCut = 2.7f;
+             engine.resonanceCut[40] = 6.0f;
+         }},
+        {"auto gain value", 0, -1, false, none, [&]
+         { engine.autoGainDb = -2.3f; }},
+        {"running step", 8, 1, false, none, [&]
+         { engine.motionStep = (engine.motionStep.load() + 5) % 16; }},
+        {"meters", 0, -1, false, none, [&]
+         {
+             processor.inputPeak = 0.7f;
+             processor.outputPeak = 0.3f;
+         }},
+        {"solo band", 0, 2, false, none, [&]
+         { processor.soloBand = 2; }},
+        {"learnt seconds", 0, -1, false, none, [&]
+         { processor.capturedSeconds = 31.0; }},
+        {"copy to the other slot", 0, -1, false, none, [&]
+         { view.onCopyClicked(); view.showToast ({}, 0.0); }},
+    };
+
+    int largestSeen = 0;
+
+    for (const auto& change : changes)
+    {
+        // What the view keeps of its own (the open card, an open overlay) is set alike in both.
+        const auto showViewState = [&change] (ui::SylvaretUI& v)
+        {
+            if (v.spectrum.isBandShown (change.card))
+                v.spectrum.selectBand (change.card);
+
+            v.settingsOverlay.setVisible (change.settings);
+        };
+
+        view.setTab (change.tab);
+        showViewState (view);
+        change.prepare();
+
+        for (int frame = 0; frame < 40; ++frame)
+            view.tick (1.0 / 60.0);
+
+        juce::Image shown (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        recorder.invalidateAll();
+        recorder.paintRequested (shown);
+
+        change.apply();
+
+        for (int frame = 0; frame < change.frames; ++frame)
+        {
+            view.tick (1.0 / 60.0);
+            recorder.paintRequested (shown);
+        }
+
+        SylvaretEditor fresh (processor);
+        showViewState (fresh.mainView);
+
+        for (int frame = 0; frame < 40 + change.frames; ++frame)
+            fresh.mainView.tick (1.0 / 60.0);
+
+        const auto expected = fresh.createComponentSnapshot (fresh.getLocalBounds(), true, 1.0f);
+        auto difference = compareImages (shown, expected, shown.getBounds());
+
+        if (difference.largest > largestStripEdgeDifference)
+        {
+            const auto name = "stale-" + juce::String (change.name).replaceCharacters (" /", "--");
+            writeImage (shown, name + "-open");
+            writeImage (expected, name + "-fresh");
+            writeImage (difference.map, name + "-difference");
+        }
+
+        largestSeen = std::max (largestSeen, difference.largest);
+        EXPECT_LE (difference.largest, largestStripEdgeDifference)
+            << change.name << ": most at " << difference.worst.toString() << ", " << difference.pixelsDiffering
+            << " pixels differ within " << difference.bounds.toString();
+        EXPECT_EQ (view.currentTab, fresh.mainView.currentTab) << change.name;
+
+        view.settingsOverlay.setVisible (false);
+    }
+
+    std::cout << "largest difference between an open and a fresh editor: " << largestSeen << std::endl;
 }
 
 // A window may ask for more than a frame's strips (part of it was uncovered, say): then the
