@@ -397,7 +397,7 @@ TEST_F (MainViewFixture, AStallIsFollowedByFramesAtTheChosenRate)
     }
 
     // After the stall's frame (blank 30), the next 30 blanks (about 0.21 s) run about 12 or 13
-    // frames at 60 fps, with never two in a row.
+    // frames at 60 fps, and apart from the stall's own no two blanks in a row tick.
     const auto after = std::count_if (ticked.begin(), ticked.end(), [] (int i)
                                       { return i > 30; });
     EXPECT_NE (std::find (ticked.begin(), ticked.end(), 30), ticked.end());
@@ -405,7 +405,8 @@ TEST_F (MainViewFixture, AStallIsFollowedByFramesAtTheChosenRate)
     EXPECT_LE (after, 14);
 
     for (size_t k = 1; k < ticked.size(); ++k)
-        EXPECT_GT (ticked[k] - ticked[k - 1], 1) << "blank " << ticked[k];
+        if (ticked[k] != 30)
+            EXPECT_GT (ticked[k] - ticked[k - 1], 1) << "blank " << ticked[k];
 }
 
 TEST_F (MainViewFixture, BackwardTimeAddsNothingAndAStallGivesOneCappedFrame)

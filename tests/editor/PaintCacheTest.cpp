@@ -412,8 +412,10 @@ TEST_F (BusyEditor, AnOpenEditorShowsWhatAFreshOneShowsAfterEveryChange)
         // What the view keeps of its own (the open card, an open overlay) is set alike in both.
         const auto showViewState = [&change] (ui::SylvaretUI& v)
         {
-            if (v.spectrum.isBandShown (change.card))
-                v.spectrum.selectBand (change.card);
+            const auto card = v.spectrum.isBandShown (change.card) ? change.card : -1;
+
+            if (v.spectrum.cardBand != card)
+                v.spectrum.selectBand (card);
 
             v.settingsOverlay.setVisible (change.settings);
         };
