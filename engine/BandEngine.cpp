@@ -1,29 +1,10 @@
 #include "engine/BandEngine.h"
 #include "engine/Saturation.h"
+#include "engine/SignalGuard.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-
-namespace
-{
-// True when no sample is NaN or infinite: those are exactly the ones with every exponent bit
-// set. Integer maximum keeps the loop free of branches.
-bool allFinite (const float* samples, int numSamples) noexcept
-{
-    std::uint32_t highest = 0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        highest = std::max (highest, bits & 0x7f800000u);
-    }
-
-    return highest != 0x7f800000u;
-}
-} // namespace
+#include <iterator>
 
 BandEngine::BandEngine()
 {
@@ -61,6 +42,7 @@ void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality
     dryChunk.setSize (2, maxChunkSize);
     harmonicsBus.setSize (2, maxChunkSize);
     pitchFollowControl.setSize (2, maxChunkSize);
+    sidechainScratch.setSize (2, maxChunkSize);
     bandSplit.setSize (2 * numBands, maxChunkSize);
     bandEnvelope.setSize (2 * numBands, maxChunkSize);
 
@@ -161,27 +143,89 @@ void BandEngine::reset() noexcept
     {
         preDelayWritePos[s] = 0;
         reverbSlotBand[s] = -1;
+        reverbSlotUnsound[s] = false;
     }
 }
 
-void BandEngine::recoverFromNonFinite (float* left, float* right, int numSamples) noexcept
+bool BandEngine::silenceUnsoundSlots (const int (&delayStart)[numDelaySlots], const int (&preDelayStart)[numReverbSlots]) noexcept
 {
-    // A NaN or an infinity that got into a filter, a line or a smoother stays there for good
-    // and turns every later sample into NaN. The chunk goes out as silence and every signal
-    // state starts afresh, so the sound is back with the next chunk.
+    // Every line is checked where the chunk wrote it, so nothing unsound ever settles in one
+    // for its echo to bring back seconds later; the rest of each line is known to be sound.
+    auto found = false;
+
+    for (int s = 0; s < numDelaySlots; ++s)
+    {
+        const auto written = (delayWritePos[s] - delayStart[s] + delayLength) % std::max (delayLength, 1);
+
+        for (auto* line : {&delayLines[(size_t)(2 * s)], &delayLines[(size_t)(2 * s + 1)]})
+            found |= silenceUnsoundInRing (line->data(), delayLength, delayStart[s], written);
+    }
+
+    for (int s = 0; s < numReverbSlots; ++s)
+    {
+        const auto written = (preDelayWritePos[s] - preDelayStart[s] + preDelayLength) % std::max (preDelayLength, 1);
+
+        for (auto* line : {&preDelayLines[(size_t)(2 * s)], &preDelayLines[(size_t)(2 * s + 1)]})
+            found |= silenceUnsoundInRing (line->data(), preDelayLength, preDelayStart[s], written);
+
+        // JUCE's reverb keeps its combs to itself: what it gave out tells whether they hold
+        // anything unsound.
+        if (reverbSlotUnsound[s])
+        {
+            reverbs[(size_t)s].reset();
+            reverbSlotUnsound[s] = false;
+            found = true;
+        }
+    }
+
+    return found;
+}
+
+void BandEngine::recoverFromUnsound (float* left, float* right, int numSamples, const EngineParams& params) noexcept
+{
+    // A NaN, an infinity or a value beyond any audio that got into a filter or a smoother stays
+    // there and spoils every later sample. The chunk goes out as silence and the states that
+    // ran in it start afresh, so the sound is back with the next chunk. The long lines were
+    // mended where the chunk wrote them, and the input was clean, so they and the dry signal
+    // are kept: a chunk of bad values costs a few small resets, never a clear of every line.
     juce::FloatVectorOperations::clear (left, numSamples);
     juce::FloatVectorOperations::clear (right, numSamples);
     juce::FloatVectorOperations::clear (blockLayerMono.data() + chunkOffset, numSamples);
 
-    reset();
+    // A band that is off was reset when it went off, and a bypassed one did not run.
+    for (int b = 0; b < numBands; ++b)
+        if (bands[(size_t)b].initialised && params.bands[b].on && !params.bands[b].byp)
+            resetBand (b);
+
+    pitchFollowState = {};
+    layerFilterState = {};
+    listenFilterState = {};
+    autoGainState = {};
+    layerMeterState = 0.0f;
+
+    for (int c = 0; c < 2; ++c)
+        silenceUnsound (wetDelayRing.getWritePointer (c), wetDelayRing.getNumSamples());
+
+    if (resonanceRunning)
+    {
+        resonanceSuppressor.reset();
+
+        for (auto& cut : resonanceCut)
+            cut = 0.0f;
+    }
+
+    for (auto& delay : delayTimeSmoothed)
+        if (!std::isfinite (delay))
+            delay = 0.0;
+
+    if (!std::isfinite (motionState))
+        motionState = 1.0f;
 
     if (!std::isfinite (outputGain.getCurrentValue()) || !std::isfinite (outputGain.getTargetValue()))
         outputGain.setCurrentAndTargetValue (1.0f);
 
     if (!std::isfinite (sidechainPeakHold))
         sidechainPeakHold = 0.0f;
-
-    layerMeterState = 0.0f;
 }
 
 void BandEngine::process (float* const* channels, int numChannels, int numSamples,
@@ -205,6 +249,13 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
         auto* left = channels[0] + offset;
         auto* right = numChannels > 1 ? channels[1] + offset : left;
 
+        // Input beyond what audio can be never reaches a filter or a line: each such sample
+        // is silence, so a burst of it costs no more than silence does.
+        silenceUnsound (left, n);
+
+        if (right != left)
+            silenceUnsound (right, n);
+
         const float* scLeft = nullptr;
         const float* scRight = nullptr;
         auto scCount = 0;
@@ -214,14 +265,37 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
             scLeft = sidechain[0] + offset;
             scRight = (numSidechainChannels >= 2 && sidechain[1] != nullptr) ? sidechain[1] + offset : scLeft;
             scCount = 2;
+
+            if (!allSound (scLeft, n) || !allSound (scRight, n))
+            {
+                const float* sources[2]{scLeft, scRight};
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto* clean = sidechainScratch.getWritePointer (c);
+                    std::copy (sources[c], sources[c] + n, clean);
+                    silenceUnsound (clean, n);
+                }
+
+                scLeft = sidechainScratch.getReadPointer (0);
+                scRight = sidechainScratch.getReadPointer (1);
+            }
         }
 
         chunkOffset = std::min (offset, blockLength - maxChunkSize);
 
+        int delayStart[numDelaySlots];
+        int preDelayStart[numReverbSlots];
+        std::copy (std::begin (delayWritePos), std::end (delayWritePos), delayStart);
+        std::copy (std::begin (preDelayWritePos), std::end (preDelayWritePos), preDelayStart);
+
         processChunk (left, right, numChannels, n, scLeft, scRight, scCount, params, pos, bpm);
 
-        if (!allFinite (left, n) || !allFinite (right, n) || !allFinite (blockLayerMono.data() + chunkOffset, n))
-            recoverFromNonFinite (left, right, n);
+        // The lines are mended whatever the output shows.
+        const auto slotsUnsound = silenceUnsoundSlots (delayStart, preDelayStart);
+
+        if (slotsUnsound || !allSound (left, n) || !allSound (right, n) || !allSound (blockLayerMono.data() + chunkOffset, n))
+            recoverFromUnsound (left, right, n, params);
 
         pos += (double)n / sampleRate * bpm / 60.0;
     }

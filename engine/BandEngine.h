@@ -103,6 +103,12 @@ public:
     int preDelayWritePos[numReverbSlots]{};
     int reverbSlotBand[numReverbSlots]{-1, -1, -1, -1};
     float reverbScratch[2][64]{};
+    // A slot's reverb gave out an unsound sample during the current chunk (see SignalGuard).
+    bool reverbSlotUnsound[numReverbSlots]{};
+
+    // A chunk's sidechain with its unsound samples silenced, used only when it had any: the
+    // host's sidechain is read-only to the engine.
+    juce::AudioBuffer<float> sidechainScratch;
 
     struct PitchFollowState
     {
@@ -250,7 +256,12 @@ private:
     void processOutputMix (const ChunkContext& chunk, const EngineParams& params, int latency) noexcept;
 
     void buildOversampler (BandState& band);
-    void recoverFromNonFinite (float* left, float* right, int numSamples) noexcept;
+
+    // Silences the unsound samples that the chunk just wrote into the delay and pre-delay
+    // lines (those written from delayStart and preDelayStart on) and resets the slot reverbs
+    // that gave out unsound samples. True when it found any.
+    bool silenceUnsoundSlots (const int (&delayStart)[numDelaySlots], const int (&preDelayStart)[numReverbSlots]) noexcept;
+    void recoverFromUnsound (float* left, float* right, int numSamples, const EngineParams& params) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandEngine)
 };

@@ -3,6 +3,7 @@
 // its region out of the running signal, delays or reverberates it and adds the result back.
 
 #include "engine/BandEngine.h"
+#include "engine/SignalGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,6 +328,9 @@ void BandEngine::processReverbSlot (const ChunkContext& chunk, const BandParams&
 
     preDelayWritePos[slot] = writePos;
     reverbs[(size_t)slot].processStereo (wetL, wetR, step.length);
+
+    if (!allSound (wetL, step.length) || !allSound (wetR, step.length))
+        reverbSlotUnsound[slot] = true;
 
     if (stereo)
     {

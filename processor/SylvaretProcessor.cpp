@@ -1,6 +1,7 @@
 #include "processor/SylvaretProcessor.h"
 
 #include "editor/SylvaretEditor.h"
+#include "engine/SignalGuard.h"
 #include "processor/HostState.h"
 #include "processor/ParameterLayout.h"
 #include "processor/SettingsFile.h"
@@ -100,6 +101,8 @@ void SylvaretProcessor::prepareEngine (double newSampleRate, int samplesPerBlock
     maxBlockSize = std::max (maxChunkSize, samplesPerBlock);
     currentQuality = qualityIndex();
 
+    // Should the allocations below fail, no block may run on half-sized buffers.
+    enginePrepared = false;
     engine.prepare (sampleRate, maxBlockSize, currentQuality);
     suppressorFftSize = engine.resonanceSuppressor.fftSize;
 
@@ -108,6 +111,8 @@ void SylvaretProcessor::prepareEngine (double newSampleRate, int samplesPerBlock
     // The message thread's capture step reads this frame: size it once, never again under it.
     if ((int)analysisFrame.size() != analyser.size)
         analysisFrame.assign ((size_t)analyser.size, 0.0f);
+
+    enginePrepared = true;
 }
 
 void SylvaretProcessor::clearUndoHistoryAfterFlush()
@@ -147,15 +152,6 @@ bool SylvaretProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     return true;
 }
 
-// A NaN or an infinity from upstream would otherwise settle in every filter, line and meter it
-// reaches and stay there for the rest of the session; silence stands in for it.
-static void replaceNonFinite (float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        if (!std::isfinite (samples[i]))
-            samples[i] = 0.0f;
-}
-
 static float blockPeak (const float* samples, int numSamples) noexcept
 {
     const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
@@ -173,6 +169,19 @@ void SylvaretProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (n == 0 || used == 0)
         return;
 
+    // VST3 forbids preparing while blocks run, yet some hosts do it from another thread. The
+    // engine's lines must not be resized under this block, and the audio thread must not wait
+    // for a prepare to finish: while one holds the engine, the block goes out silent.
+    const juce::ScopedTryLock engineHeld (engineLock);
+
+    if (!engineHeld.isLocked() || !enginePrepared)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch), n);
+
+        return;
+    }
+
     float* channels[2] = {mainBus.getWritePointer (0), mainBus.getWritePointer (used > 1 ? 1 : 0)};
 
     const float* sidechain[2] = {nullptr, nullptr};
@@ -186,15 +195,17 @@ void SylvaretProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         if (scUsed > 0)
         {
             for (int ch = 0; ch < scUsed; ++ch)
-                replaceNonFinite (scBus.getWritePointer (ch), n);
+                silenceUnsound (scBus.getWritePointer (ch), n);
 
             sidechain[0] = scBus.getReadPointer (0);
             sidechain[1] = scBus.getReadPointer (scUsed > 1 ? 1 : 0);
         }
     }
 
+    // A NaN, an infinity or a value beyond any audio from upstream would otherwise hold the
+    // meters up and reach the engine; silence stands in for it (the engine guards itself too).
     for (int ch = 0; ch < used; ++ch)
-        replaceNonFinite (mainBus.getWritePointer (ch), n);
+        silenceUnsound (mainBus.getWritePointer (ch), n);
 
     auto blockIn = 0.0f;
     for (int ch = 0; ch < used; ++ch)

@@ -158,9 +158,12 @@ public:
 
 private:
     // Guards the engine's buffers and oversamplers between a host's prepare, on whatever thread
-    // the host calls it, and the rebuild for a new "quality" on the message thread. Neither
+    // the host calls it, the rebuild for a new "quality" on the message thread, and the blocks:
+    // the audio thread only tries it and plays silence when it cannot have it at once. Neither
     // side calls into the host while holding it.
     juce::CriticalSection engineLock;
+    // The engine and the block buffers are sized: set at the end of a prepare, under engineLock.
+    bool enginePrepared = false;
 
     void prepareEngine (double newSampleRate, int samplesPerBlock);
     bool readHostState (const void* data, int sizeInBytes);

@@ -173,3 +173,59 @@ TEST (EngineNonFinite, DelayAndReverbLinesRecover)
         EXPECT_GT (rms (out.left, out.size() - 4800, 4800), 0.01);
     }
 }
+
+// Samples beyond any audio, on the main input and on the sidechain, are silenced where they
+// enter: the engine then sounds exactly as with silence in their place, its echoes and detectors
+// included, instead of carrying them round a feedback path.
+TEST (EngineNonFinite, UnsoundInputSoundsExactlyAsSilenceInItsPlace)
+{
+    auto params = bandAt1k (kindDelay);
+    params.bands[0].dfb = 0.9f;
+    params.bands[1] = params.bands[0];
+    params.bands[1].kind = kindEq;
+    params.bands[1].sc = true;
+    params.bands[2] = params.bands[0];
+    params.bands[2].kind = kindReverb;
+
+    const auto length = (int)fs;
+    const auto burstStart = (int)(0.2 * fs), burstEnd = (int)(0.25 * fs);
+
+    for (const auto bad : {3.0e38f, -1.0e20f, notANumber, infinity})
+    {
+        SCOPED_TRACE (bad);
+        auto damaged = noise (0.25f, length, 9);
+        auto damagedSidechain = noise (0.25f, length, 10);
+        auto silenced = damaged;
+        auto silencedSidechain = damagedSidechain;
+
+        for (int i = burstStart; i < burstEnd; ++i)
+        {
+            damaged.left[(size_t)i] = damaged.right[(size_t)i] = bad;
+            damagedSidechain.left[(size_t)i] = damagedSidechain.right[(size_t)i] = i % 2 == 0 ? bad : -bad;
+            silenced.left[(size_t)i] = silenced.right[(size_t)i] = 0.0f;
+            silencedSidechain.left[(size_t)i] = silencedSidechain.right[(size_t)i] = 0.0f;
+        }
+
+        const auto renderWith = [&] (Stereo audio, const Stereo& sidechain)
+        {
+            Rig rig (fs);
+
+            for (int start = 0; start < length; start += block)
+            {
+                const auto n = std::min (block, length - start);
+                float* channels[2]{audio.left.data() + start, audio.right.data() + start};
+                const float* sc[2]{sidechain.left.data() + start, sidechain.right.data() + start};
+                rig.engine->process (channels, 2, n, sc, 2, params, {});
+            }
+
+            return audio;
+        };
+
+        const auto fromDamaged = renderWith (damaged, damagedSidechain);
+        const auto fromSilenced = renderWith (silenced, silencedSidechain);
+
+        EXPECT_EQ (fromDamaged.left, fromSilenced.left);
+        EXPECT_EQ (fromDamaged.right, fromSilenced.right);
+        EXPECT_GT (rms (fromDamaged.left, length - 4800, 4800), 0.01);
+    }
+}

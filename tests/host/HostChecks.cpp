@@ -21,14 +21,18 @@
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace
@@ -485,6 +489,154 @@ void checkAudio (Checks& checks, juce::AudioPluginInstance& plugin)
     }
 
     plugin.setBusesLayout (makeLayout (Set::stereo(), Set::stereo(), Set::disabled()));
+}
+
+//==============================================================================
+// The VST3 rules forbid preparing a plug-in while it processes, but some hosts do it: one thread
+// deactivates, sets up a new rate and block size and activates again while another is inside
+// process(). JUCE's own hosting keeps the two apart, so the plug-in's interfaces are called
+// directly here. Nothing may crash or come out unsound, and blocks that meet no preparation must
+// still sound. Under AddressSanitizer this catches buffers freed under the audio thread; the
+// number of rounds comes from SYLVARET_CARELESS_HOST_ROUNDS.
+void checkCarelessHost (Checks& checks, juce::AudioPluginInstance& plugin)
+{
+    checks.section ("a host that prepares while processing");
+
+    using namespace Steinberg;
+    auto* component = static_cast<Vst::IComponent*> (plugin.getPlatformSpecificData());
+    Vst::IAudioProcessor* processor = nullptr;
+
+    if (!checks.expect (component != nullptr && component->queryInterface (Vst::IAudioProcessor::iid, (void**)&processor) == kResultOk && processor != nullptr,
+                        "the component is an audio processor"))
+        return;
+
+    // A program with delays and a reverb: the lines and the reverb's buffers are what a
+    // preparation rebuilds.
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (plugin.getProgramName (i) == "Vocal Air Plate")
+            plugin.setCurrentProgram (i);
+
+    const auto busChannels = [component] (Vst::BusDirection direction)
+    {
+        std::vector<int> channels;
+
+        for (int32 bus = 0; bus < component->getBusCount (Vst::kAudio, direction); ++bus)
+        {
+            Vst::BusInfo info{};
+            component->getBusInfo (Vst::kAudio, direction, bus, info);
+            channels.push_back (info.channelCount);
+        }
+
+        return channels;
+    };
+
+    const auto inputChannels = busChannels (Vst::kInput);
+    const auto outputChannels = busChannels (Vst::kOutput);
+    const auto* roundsText = std::getenv ("SYLVARET_CARELESS_HOST_ROUNDS");
+    const auto rounds = roundsText != nullptr ? juce::jmax (1, std::atoi (roundsText)) : 40;
+    constexpr int32 processedBlock = 256; // within every block size the preparations announce
+
+    const auto setUp = [&] (double rate, int32 maxBlock)
+    {
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlock, rate};
+        component->setActive (false);
+        processor->setupProcessing (setup);
+        component->setActive (true);
+    };
+
+    // The main buses, as a host activates them before its first setActive.
+    component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    setUp (48000.0, 512);
+    processor->setProcessing (true);
+
+    std::atomic<bool> running{true};
+    std::atomic<int> soundingBlocks{0}, unsoundBlocks{0}, blocks{0};
+
+    std::thread audio (
+        [&]
+        {
+            std::vector<std::vector<float>> storage;
+            std::vector<std::vector<float*>> pointers;
+            std::vector<Vst::AudioBusBuffers> inputs (inputChannels.size()), outputs (outputChannels.size());
+
+            const auto wire = [&] (std::vector<Vst::AudioBusBuffers>& buses, const std::vector<int>& channels)
+            {
+                for (size_t bus = 0; bus < buses.size(); ++bus)
+                {
+                    pointers.emplace_back();
+
+                    for (int ch = 0; ch < channels[bus]; ++ch)
+                    {
+                        storage.emplace_back ((size_t)processedBlock, 0.0f);
+                        pointers.back().push_back (storage.back().data());
+                    }
+
+                    buses[bus].numChannels = channels[bus];
+                    buses[bus].channelBuffers32 = pointers.back().data();
+                }
+            };
+
+            storage.reserve (64);
+            pointers.reserve (16);
+            wire (inputs, inputChannels);
+            wire (outputs, outputChannels);
+            juce::Random random (99);
+
+            while (running)
+            {
+                for (auto& bus : inputs)
+                    for (int32 ch = 0; ch < bus.numChannels; ++ch)
+                        for (int32 i = 0; i < processedBlock; ++i)
+                            bus.channelBuffers32[ch][i] = 0.5f * (random.nextFloat() - 0.5f);
+
+                Vst::ProcessData data;
+                data.processMode = Vst::kRealtime;
+                data.symbolicSampleSize = Vst::kSample32;
+                data.numSamples = processedBlock;
+                data.numInputs = (int32)inputs.size();
+                data.numOutputs = (int32)outputs.size();
+                data.inputs = inputs.data();
+                data.outputs = outputs.data();
+                processor->process (data);
+
+                bool sound = true, sounding = false;
+
+                for (auto& bus : outputs)
+                    for (int32 ch = 0; ch < bus.numChannels; ++ch)
+                        for (int32 i = 0; i < processedBlock; ++i)
+                        {
+                            const auto x = bus.channelBuffers32[ch][i];
+                            sound = sound && std::isfinite (x) && std::abs (x) <= 4.0f;
+                            sounding = sounding || x != 0.0f;
+                        }
+
+                ++blocks;
+                unsoundBlocks += sound ? 0 : 1;
+                soundingBlocks += sounding ? 1 : 0;
+            }
+        });
+
+    const double rates[] = {44100.0, 96000.0, 22050.0, 192000.0, 48000.0};
+    const int32 maxBlocks[] = {256, 2048, 512, 1024};
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        setUp (rates[round % 5], maxBlocks[round % 4]);
+
+        // Let some blocks through between preparations, as a host's audio thread would.
+        for (const auto start = blocks.load(); blocks.load() < start + 2;)
+            std::this_thread::yield();
+    }
+
+    running = false;
+    audio.join();
+    processor->setProcessing (false);
+    component->setActive (false);
+    processor->release();
+
+    checks.expectEq (unsoundBlocks.load(), 0, "blocks with unsound output while a host prepared during processing");
+    checks.expect (soundingBlocks.load() > 0, "blocks sound between the preparations");
 }
 
 //==============================================================================
@@ -1082,6 +1234,9 @@ int runChecks (const Options& options, [[maybe_unused]] HostX11& hostX11)
 
             if (auto instance = createInstance (checks, format, *description))
                 checkHostileValues (checks, *instance);
+
+            if (auto instance = createInstance (checks, format, *description))
+                checkCarelessHost (checks, *instance);
 
             checkState (checks, format, *description, options);
             checkDamagedPrivateTail (checks, format, *description);
