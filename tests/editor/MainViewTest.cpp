@@ -405,8 +405,12 @@ TEST_F (MainViewFixture, AStallIsFollowedByFramesAtTheChosenRate)
     EXPECT_LE (after, 14);
 
     for (size_t k = 1; k < ticked.size(); ++k)
+    {
         if (ticked[k] != 30)
+        {
             EXPECT_GT (ticked[k] - ticked[k - 1], 1) << "blank " << ticked[k];
+        }
+    }
 }
 
 TEST_F (MainViewFixture, BackwardTimeAddsNothingAndAStallGivesOneCappedFrame)
