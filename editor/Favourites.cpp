@@ -1,5 +1,10 @@
 #include "editor/Favourites.h"
 
+#include "processor/SafeXml.h"
+#include "processor/StoredFile.h"
+
+#include <cstring>
+
 namespace ui
 {
 namespace
@@ -20,13 +25,47 @@ juce::String Favourites::keyFor (const juce::String& name, bool isUserPreset)
 void Favourites::load()
 {
     keys.clear();
+    unreadLines.clear();
     onlyFavs = false;
     fileTime = file.getLastModificationTime();
 
-    // Lenient on purpose: the file is plain text that people may edit by hand.
-    for (auto line : juce::StringArray::fromLines (file.loadFileAsString()))
+    juce::MemoryBlock bytes;
+    const auto status = readStoredFile (file, maximumFavouritesFileBytes, bytes);
+    mayWrite = status != StoredFileStatus::refused;
+
+    if (status != StoredFileStatus::opened)
+        return;
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
     {
-        line = line.trim();
+        text += 3;
+        size -= 3;
+    }
+
+    for (size_t start = 0; start < size;)
+    {
+        const auto* lineFeed = static_cast<const char*> (std::memchr (text + start, '\n', size - start));
+        const auto end = lineFeed != nullptr ? (size_t)(lineFeed - text) : size;
+        auto length = end - start;
+
+        if (length > 0 && text[start + length - 1] == '\r')
+            --length;
+
+        const std::string raw (text + start, length);
+        start = end + 1;
+
+        // Lenient on purpose: the file is plain text that people may edit by hand. What is not
+        // text (another encoding, binary) is not ours to judge or drop.
+        if (!isValidUtf8 (raw.data(), raw.size()) || raw.find ('\0') != std::string::npos)
+        {
+            unreadLines.push_back (raw);
+            continue;
+        }
+
+        const auto line = juce::String::fromUTF8 (raw.data(), (int)raw.size()).trim();
 
         if (line == onlyFavouritesLine)
             onlyFavs = true;
@@ -37,17 +76,31 @@ void Favourites::load()
 
 void Favourites::save()
 {
-    file.getParentDirectory().createDirectory();
+    if (mayWrite)
+    {
+        file.getParentDirectory().createDirectory();
 
-    juce::String text;
+        juce::MemoryOutputStream text;
 
-    if (onlyFavs)
-        text << onlyFavouritesLine << "\n";
+        const auto addLine = [&text] (const void* data, size_t numBytes)
+        {
+            text.write (data, numBytes);
+            text.write ("\r\n", 2);
+        };
 
-    for (const auto& key : keys)
-        text << key << "\n";
+        if (onlyFavs)
+            addLine (onlyFavouritesLine.toRawUTF8(), onlyFavouritesLine.getNumBytesAsUTF8());
 
-    file.replaceWithText (text, false, false, "\r\n");
+        for (const auto& key : keys)
+            addLine (key.toRawUTF8(), key.getNumBytesAsUTF8());
+
+        for (const auto& line : unreadLines)
+            addLine (line.data(), line.size());
+
+        // Refused, and the file left as it is, when something other than a file has its name.
+        replaceStoredFile (file, text.getData(), text.getDataSize());
+    }
+
     fileTime = file.getLastModificationTime();
 }
 

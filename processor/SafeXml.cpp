@@ -1,5 +1,7 @@
 #include "processor/SafeXml.h"
 
+#include "processor/StoredFile.h"
+
 #include <expat.h>
 
 #include <cstring>
@@ -103,22 +105,6 @@ void XMLCALL endElement (void* userData, const XML_Char*)
 void XMLCALL startDocumentType (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
     static_cast<TreeBuilder*> (userData)->refuse();
-}
-
-// Reads at most maximumBytes + 1 bytes, so that neither a huge file nor a device that never ends
-// is read whole; false when the file cannot be opened or holds more than maximumBytes.
-bool readAtMost (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& bytes)
-{
-    if (!file.existsAsFile())
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return false;
-
-    in.readIntoMemoryBlock (bytes, (ssize_t)maximumBytes + 1);
-    return bytes.getSize() <= maximumBytes;
 }
 
 bool isXmlCharacter (juce::juce_wchar c) noexcept
@@ -225,7 +211,7 @@ std::unique_ptr<juce::XmlElement> readStoredXmlFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (!readAtMost (file, maximumStoredXmlBytes, bytes))
+    if (readStoredFile (file, maximumStoredXmlBytes, bytes) != StoredFileStatus::opened)
         return {};
 
     return parseStoredXml (bytes.getData(), bytes.getSize());
@@ -235,7 +221,7 @@ juce::String readStoredTextFile (const juce::File& file, size_t maximumBytes)
 {
     juce::MemoryBlock bytes;
 
-    if (!readAtMost (file, maximumBytes, bytes))
+    if (readStoredFile (file, maximumBytes, bytes) != StoredFileStatus::opened)
         return {};
 
     auto* text = static_cast<const char*> (bytes.getData());

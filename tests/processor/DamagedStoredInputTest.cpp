@@ -1,7 +1,10 @@
+#include "editor/Favourites.h"
 #include "processor/HostState.h"
+#include "processor/MatchReference.h"
 #include "processor/ReferenceSpectrum.h"
 #include "processor/SafeXml.h"
 #include "processor/SettingsFile.h"
+#include "processor/StoredFile.h"
 #include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
 #include "tests/helpers/LoadedValues.h"
@@ -12,9 +15,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace testing_helpers;
 
@@ -571,4 +579,289 @@ TEST (DamagedStoredInput, StepAndSpectrumTextsReadAsBefore)
     EXPECT_TRUE (parseSpectrum ("\t 2x  \r\n " + juce::String::repeatedString ("1  ", 255) + "\t", spectrum));
     EXPECT_EQ (spectrum[0], 2.0f);
     EXPECT_EQ (spectrum[255], 1.0f);
+}
+
+namespace
+{
+// Runs a read that must not block. When it has not returned by the deadline, whatever it waits
+// on is released (a writer opens and closes the pipe, so a blocked open or read returns) and the
+// test fails instead of stalling the suite.
+bool returnsInTime (const std::function<void()>& read, const juce::File& pipe)
+{
+    auto done = std::async (std::launch::async, read);
+
+    if (done.wait_for (std::chrono::seconds (10)) == std::future_status::ready)
+        return true;
+
+    const auto writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+    if (writer >= 0)
+        ::close (writer);
+
+    // Nothing releases a read that never ends (a device): then the run ends here.
+    const HangGuard guard ("a read that was not released", hangBound);
+    done.wait();
+    return false;
+}
+
+// What stands under a name, to tell that it was left exactly as it was.
+struct Fingerprint
+{
+    bool exists = false;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t modified = 0;
+    std::string linkTarget;
+
+    static Fingerprint of (const juce::File& file)
+    {
+        Fingerprint f;
+        struct stat info;
+
+        if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return f;
+
+        f = {true, info.st_mode, info.st_ino, info.st_size, info.st_mtime, {}};
+
+        if (S_ISLNK (info.st_mode))
+        {
+            char target[4096];
+            const auto n = ::readlink (file.getFullPathName().toRawUTF8(), target, sizeof (target));
+            f.linkTarget.assign (target, n > 0 ? (size_t)n : 0);
+        }
+
+        return f;
+    }
+
+    bool operator== (const Fingerprint& o) const
+    {
+        return exists == o.exists && mode == o.mode && inode == o.inode && size == o.size && modified == o.modified && linkTarget == o.linkTarget;
+    }
+};
+
+struct SpecialFile
+{
+    const char* name;
+    bool regular;
+    std::function<void (const juce::File&)> make;
+};
+
+const std::vector<SpecialFile>& specialFiles()
+{
+    static const std::vector<SpecialFile> kinds{
+        {"a named pipe", false, [] (const juce::File& f)
+         { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }},
+        {"a link to /dev/zero", false, [] (const juce::File& f)
+         { ASSERT_EQ (::symlink ("/dev/zero", f.getFullPathName().toRawUTF8()), 0); }},
+        {"a directory", false, [] (const juce::File& f)
+         { ASSERT_TRUE (f.createDirectory().wasOk()); }},
+        {"a link loop", false, [] (const juce::File& f)
+         { ASSERT_EQ (::symlink (f.getFileName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0); }},
+        {"a 100 MB file", true, [] (const juce::File& f)
+         {
+             const auto fd = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+             ASSERT_GE (fd, 0);
+             ASSERT_EQ (::ftruncate (fd, 100 * 1024 * 1024), 0);
+             ::close (fd);
+         }},
+    };
+
+    return kinds;
+}
+
+void removeAnything (const juce::File& f)
+{
+    if (f.isDirectory() && !f.isSymbolicLink())
+        f.deleteRecursively();
+    else
+        ::unlink (f.getFullPathName().toRawUTF8());
+}
+
+// Each stored file the plug-in reads, with its load and its save. A load of something that is
+// not a bounded regular file returns at once and changes nothing. A save replaces only a regular
+// file, and the favourites, which write back what they read, not even one they could not read.
+struct StoredFileUse
+{
+    const char* name;
+    juce::File file;
+    std::function<void (SylvaretProcessor&, const juce::File&)> load;
+    std::function<void (SylvaretProcessor&, const juce::File&)> save;
+    bool keepsUnreadRegularFiles;
+};
+
+std::vector<StoredFileUse> storedFileUses()
+{
+    return {
+        {"settings", settingsFile(), [] (SylvaretProcessor&, const juce::File&)
+         {
+             // The constructor reads the settings file, as in a host's plug-in scan.
+             SylvaretProcessor fresh;
+             EXPECT_EQ (fresh.getParameterValue ("quality"), 1.0f);
+             EXPECT_EQ (fresh.parameters.state["anaTilt"], juce::var (4.5)); },
+         [] (SylvaretProcessor& p, const juce::File&)
+         { p.saveSettings(); },
+         false},
+        {"user preset", SylvaretProcessor::presetsFolder().getChildFile ("special.svpreset"), [] (SylvaretProcessor& p, const juce::File& f)
+         {
+             const auto before = loadedValues (p);
+             EXPECT_FALSE (p.loadUserPreset (f));
+             EXPECT_EQ (loadedValues (p), before); },
+         [] (SylvaretProcessor& p, const juce::File& f)
+         { p.saveUserPreset (f); },
+         false},
+        {"shared capture", capturedReferenceFile(), [] (SylvaretProcessor& p, const juce::File&)
+         {
+             const auto before = p.matchReference;
+             EXPECT_FALSE (p.loadCapturedReference());
+             EXPECT_EQ (p.matchReference, before); },
+         [] (SylvaretProcessor& p, const juce::File&)
+         {
+             p.capture.count = minimumCaptureFrames;
+             p.saveCapturedReference();
+         },
+         false},
+        {"favourites", settingsFile().getSiblingFile ("favorites.txt"), [] (SylvaretProcessor&, const juce::File& f)
+         {
+             ui::Favourites favourites (f);
+             favourites.load();
+             EXPECT_TRUE (favourites.keys.isEmpty());
+             EXPECT_FALSE (favourites.onlyFavs); },
+         [] (SylvaretProcessor&, const juce::File& f)
+         {
+             ui::Favourites favourites (f);
+             favourites.load();
+             favourites.toggle ("INIT", false);
+             EXPECT_TRUE (favourites.isFavourite ("INIT", false)) << "the star still works for the session";
+             favourites.toggleOnlyFavourites();
+         },
+         true},
+        {"reference audio", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("reference.wav"), [] (SylvaretProcessor& p, const juce::File& f)
+         {
+             p.referenceLoading = true;
+             analyseReferenceFile (p, f, []
+                                   { return false; });
+             EXPECT_FALSE (p.referenceLoading.load());
+             EXPECT_FALSE (p.pendingReady.load()); },
+         [] (SylvaretProcessor&, const juce::File&) {},
+         true},
+    };
+}
+} // namespace
+
+TEST (DamagedStoredInput, NoStoredFileIsReadOrReplacedUnlessItIsABoundedRegularFile)
+{
+    SylvaretProcessor p;
+
+    for (const auto& use : storedFileUses())
+    {
+        for (const auto& kind : specialFiles())
+        {
+            SCOPED_TRACE (std::string (use.name) + " as " + kind.name);
+            use.file.getParentDirectory().createDirectory();
+            removeAnything (use.file);
+            kind.make (use.file);
+            makeDistinctive (p);
+            const auto before = Fingerprint::of (use.file);
+
+            EXPECT_TRUE (returnsInTime ([&]
+                                        { use.load (p, use.file); },
+                                        use.file))
+                << "the load blocked";
+            EXPECT_TRUE (Fingerprint::of (use.file) == before) << "the load changed what it could not read";
+
+            EXPECT_TRUE (returnsInTime ([&]
+                                        { use.save (p, use.file); },
+                                        use.file))
+                << "the save blocked";
+
+            if (!kind.regular || use.keepsUnreadRegularFiles)
+                EXPECT_TRUE (Fingerprint::of (use.file) == before) << "the save replaced what it could not read";
+
+            removeAnything (use.file);
+        }
+    }
+
+    settingsFile().getParentDirectory().deleteRecursively();
+    SylvaretProcessor::presetsFolder().deleteRecursively();
+}
+
+TEST (StoredFile, ReadsRegularFilesWithinTheLimitAndThroughLinks)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("stored-file");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("data.txt");
+    writeFile (file, std::string (100, 'x'));
+    const auto link = folder.getChildFile ("link.txt");
+    ASSERT_EQ (::symlink ("data.txt", link.getFullPathName().toRawUTF8()), 0);
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        size_t limit;
+        StoredFileStatus status;
+        size_t bytes;
+    };
+
+    const Case cases[] = {
+        {"at the limit", file, 100, StoredFileStatus::opened, 100},
+        {"one byte over", file, 99, StoredFileStatus::refused, 0},
+        {"through a link", link, 100, StoredFileStatus::opened, 100},
+        {"nothing there", folder.getChildFile ("missing.txt"), 100, StoredFileStatus::missing, 0},
+        {"in a folder that is not there", folder.getChildFile ("no/missing.txt"), 100, StoredFileStatus::missing, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_EQ (readStoredFile (c.file, c.limit, bytes), c.status) << c.name;
+        EXPECT_EQ (bytes.getSize(), c.bytes) << c.name;
+    }
+
+    // Written through the link: the link stays a link to the file it led to.
+    EXPECT_TRUE (replaceStoredFile (link, juce::String ("new")));
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (file.loadFileAsString(), "new");
+
+    EXPECT_TRUE (replaceStoredFile (file, nullptr, 0));
+    EXPECT_TRUE (file.existsAsFile()) << "no content is an empty file, not none";
+    EXPECT_EQ (file.getSize(), 0);
+
+    folder.deleteRecursively();
+}
+
+TEST (DamagedStoredInput, FavouriteLinesThatAreNotTextAreWrittenBackByteForByte)
+{
+    const auto file = settingsFile().getSiblingFile ("favorites.txt");
+
+    // Latin-1, a lone surrogate, an over-long form and binary with a NUL, between keys and
+    // ended either way.
+    const std::string unread[] = {"user:caf\xE9", "user:\xED\xA0\x80", "factory:\xC0\xBC", std::string ("\x01\x00\xFF\x7F", 4)};
+    writeFile (file, "\xEF\xBB\xBF"
+                     "factory:INIT\r\n" +
+                         unread[0] + "\n# note\r\n" + unread[1] + "\r\n" + unread[2] + "\nuser:Vox\r\n" + unread[3]);
+
+    ui::Favourites favourites (file);
+    favourites.load();
+    EXPECT_EQ (favourites.keys, juce::StringArray ({"factory:INIT", "user:Vox"}));
+
+    favourites.toggle ("Vox", true);
+    favourites.toggle ("Warm", true);
+
+    std::string expected = "factory:INIT\r\nuser:Warm\r\n";
+
+    for (const auto& line : unread)
+        expected += line + "\r\n";
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()), expected);
+
+    ui::Favourites reread (file);
+    reread.load();
+    EXPECT_EQ (reread.keys, juce::StringArray ({"factory:INIT", "user:Warm"}));
+
+    settingsFile().getParentDirectory().deleteRecursively();
 }
