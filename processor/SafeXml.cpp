@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -114,6 +115,85 @@ bool isXmlCharacter (juce::juce_wchar c) noexcept
 
     return c < 0xd800 || (c > 0xdfff && c < 0xfffe) || (c > 0xffff && c <= 0x10ffff);
 }
+
+// The value of the character reference at text[0] ("&#...;" or "&#x...;") and its length, or
+// nothing when the text there is no complete reference of at most ten digits.
+bool readCharacterReference (const char* text, size_t available, juce::uint64& value, size_t& length) noexcept
+{
+    if (available < 4 || text[0] != '&' || text[1] != '#')
+        return false;
+
+    const auto hex = text[2] == 'x';
+    size_t i = hex ? 3 : 2;
+    const auto firstDigit = i;
+    value = 0;
+
+    for (; i < available && i - firstDigit <= 10; ++i)
+    {
+        const auto c = text[i];
+        int digit = -1;
+
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+
+        if (digit < 0)
+            break;
+
+        value = value * (hex ? 16u : 10u) + (juce::uint64)digit;
+    }
+
+    if (i == firstDigit || i - firstDigit > 10 || i >= available || text[i] != ';')
+        return false;
+
+    length = i + 1;
+    return true;
+}
+
+// JUCE writes every character of a text that is not plain ASCII as a numeric reference,
+// including the ones that XML cannot carry (control characters from a Linux file name, a lone
+// surrogate from a Windows one), and reads them back; a conforming parser refuses the whole
+// document for one of them. Such references are rewritten to U+FFFD, so that one character of a
+// name costs that character and not the state. Everything else is left for the parser to judge.
+// Returns the input itself when there is nothing to rewrite.
+std::pair<const char*, size_t> replaceUncarriedReferences (const char* bytes, size_t numBytes, std::string& rewritten)
+{
+    static constexpr char replacement[] = "&#xFFFD;";
+    size_t copiedUpTo = 0;
+
+    for (auto at = static_cast<const char*> (std::memchr (bytes, '&', numBytes)); at != nullptr;)
+    {
+        const auto offset = (size_t)(at - bytes);
+        juce::uint64 value = 0;
+        size_t length = 1;
+
+        if (readCharacterReference (at, numBytes - offset, value, length) && (value > 0x10ffff || !isXmlCharacter ((juce::juce_wchar)value)))
+        {
+            if (rewritten.empty())
+                rewritten.reserve (numBytes + 64);
+
+            rewritten.append (bytes + copiedUpTo, offset - copiedUpTo);
+            rewritten.append (replacement);
+            copiedUpTo = offset + length;
+        }
+        else
+        {
+            length = 1;
+        }
+
+        const auto next = offset + length;
+        at = next < numBytes ? static_cast<const char*> (std::memchr (bytes + next, '&', numBytes - next)) : nullptr;
+    }
+
+    if (copiedUpTo == 0)
+        return {bytes, numBytes};
+
+    rewritten.append (bytes + copiedUpTo, numBytes - copiedUpTo);
+    return {rewritten.data(), rewritten.size()};
+}
 } // namespace
 
 bool isValidUtf8 (const char* data, size_t numBytes) noexcept
@@ -189,6 +269,9 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBy
 
     if (numBytes == 0 || numBytes > maximumStoredXmlBytes || !isValidUtf8 (bytes, numBytes))
         return {};
+
+    std::string rewritten;
+    std::tie (bytes, numBytes) = replaceUncarriedReferences (bytes, numBytes, rewritten);
 
     // The encoding is fixed: a declaration naming another one must not change how bytes read.
     const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);

@@ -39,6 +39,9 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
 // maximumStoredXmlNames names, or name an attribute "base64:..." (JUCE's value trees would read
 // such an attribute as binary data under another attribute's name). Text between elements is not
 // kept: no stored format has any. The bytes end at the first NUL, as in JUCE's state blobs.
+// A numeric character reference to a character that XML cannot carry, as JUCE writes one for a
+// control character or a lone surrogate in a file name, reads as U+FFFD instead of refusing the
+// whole document.
 std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes);
 
 // The same for a file, read without decoding; a missing or unreadable file, or anything but a

@@ -272,7 +272,11 @@ TEST (StoredXml, ReadsWellFormedUtf8WithinItsLimits)
         {"a binary attribute", "<a base64:b=\"AAAA\"/>", false},
         {"unterminated", "<a><b>", false},
         {"a cut reference", "<a>&#x", false},
-        {"a reference to a character XML cannot carry", "<a b=\"&#1;\"/>", false},
+        {"references to characters XML cannot carry", "<a b=\"&#0;&#1;&#x1b;&#65535;&#55296;&#xDFFF;&#1114112;\"/>", true},
+        {"a reference of eleven digits", "<a b=\"&#00000000001;\"/>", false},
+        {"a reference without digits", "<a b=\"&#;\"/>", false},
+        {"an unterminated reference", "<a b=\"&#1\"/>", false},
+        {"a reference where no text may stand", "<a&#1;/>", false},
         {"two roots", "<a/><a/>", false},
         {"no element", "<!-- -->", false},
         {"invalid UTF-8", "<a b=\"\xC0\xBC\"/>", false},
@@ -291,6 +295,12 @@ TEST (StoredXml, ReadsWellFormedUtf8WithinItsLimits)
     EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), 0) << "text is not kept";
     EXPECT_EQ (xml->getChildElement (1)->getTagName(), "c");
     EXPECT_EQ (xml->getChildElement (2)->getTagName(), "b");
+
+    // Only what XML cannot carry becomes U+FFFD; the other references read as JUCE reads them.
+    const std::string references = "<a b=\"x&#1;y&#xE9;&#55296;&#38;#1;\"/>";
+    const auto withReferences = parseStoredXml (references.data(), references.size());
+    ASSERT_NE (withReferences, nullptr);
+    EXPECT_EQ (withReferences->getStringAttribute ("b"), juce::String::fromUTF8 ("x\xEF\xBF\xBDy\xC3\xA9\xEF\xBF\xBD&#1;"));
 
     const std::string tooLarge = "<a b=\"" + std::string (maximumStoredXmlBytes, ' ') + "\"/>";
     EXPECT_EQ (parseStoredXml (tooLarge.data(), tooLarge.size()), nullptr);
@@ -864,4 +874,83 @@ TEST (DamagedStoredInput, FavouriteLinesThatAreNotTextAreWrittenBackByteForByte)
     EXPECT_EQ (reread.keys, juce::StringArray ({"factory:INIT", "user:Warm"}));
 
     settingsFile().getParentDirectory().deleteRecursively();
+}
+
+namespace
+{
+// A state as the plug-in saves it, with the names turned into the references that JUCE wrote
+// for characters XML cannot carry before saving made them safe.
+std::string withOldReferences (const std::string& text)
+{
+    auto result = text;
+
+    for (const auto& [placeholder, old] : {std::pair<std::string, std::string>{"REFNAME", "take&#1;&#27;.wav"},
+                                           {"PRESETNAME", "Vox&#65535;&#55296;"}})
+        for (auto at = result.find (placeholder); at != std::string::npos; at = result.find (placeholder))
+            result.replace (at, placeholder.size(), old);
+
+    return result;
+}
+} // namespace
+
+TEST (DamagedStoredInput, AnOlderStateWithCharactersXmlCannotCarryLoadsWhole)
+{
+    SylvaretProcessor source;
+    setParameter (source, "b3on", 1.0f);
+    setParameter (source, "b3gain", 4.0f);
+    source.setStep (3, 5, 0.25f);
+    source.copyToOtherSlot();
+    setParameter (source, "b3gain", -6.0f);
+    source.currentProgram = 7;
+
+    for (int i = 0; i < numReferencePoints; ++i)
+        source.matchReference[(size_t)i] = -20.0f + 0.1f * (float)i;
+
+    source.hasMatchReference = true;
+    source.parameters.state.setProperty ("matchRefName", "REFNAME", nullptr);
+    source.parameters.state.setProperty ("userPresetName", "PRESETNAME", nullptr);
+
+    const auto text = withOldReferences (stateText (source));
+    ASSERT_NE (text.find ("&#1;"), std::string::npos);
+    const auto blob = blobOf (text);
+
+    SylvaretProcessor p;
+    p.setStateInformation (blob.getData(), (int)blob.getSize());
+
+    EXPECT_EQ (loadedValues (p), loadedValues (source)) << "every band and step pattern";
+    EXPECT_EQ (p.currentProgram, 7);
+    EXPECT_TRUE (p.hasMatchReference);
+    std::array<float, numReferencePoints> savedReference{};
+    ASSERT_TRUE (parseSpectrum (formatSpectrum (source.matchReference), savedReference));
+    EXPECT_EQ (p.matchReference, savedReference);
+    EXPECT_EQ (p.parameters.state["matchRefName"].toString(), juce::String::fromUTF8 ("take\xEF\xBF\xBD\xEF\xBF\xBD.wav"));
+    EXPECT_EQ (p.parameters.state["userPresetName"].toString(), juce::String::fromUTF8 ("Vox\xEF\xBF\xBD\xEF\xBF\xBD"));
+
+    // The other slot holds the state copied before the last edit.
+    p.selectAbSlot (1);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("b3gain"), 4.0f);
+    EXPECT_FLOAT_EQ (p.getStep (3, 5), 0.25f);
+    p.selectAbSlot (0);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("b3gain"), -6.0f);
+
+    // What loaded saves in a form that loads again, as the same.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    SylvaretProcessor q;
+    q.setStateInformation (saved.getData(), (int)saved.getSize());
+    EXPECT_EQ (loadedValues (q), loadedValues (p));
+    EXPECT_EQ (q.parameters.state["matchRefName"], p.parameters.state["matchRefName"]);
+
+    // A user preset with such a name in it takes the same path.
+    const auto preset = SylvaretProcessor::presetsFolder().getChildFile ("old.svpreset");
+    source.parameters.state.removeProperty ("userPresetName", nullptr);
+    const auto presetText = source.parameters.copyState().createXml()->toString();
+    writeFile (preset, withOldReferences (presetText.toStdString()));
+
+    SylvaretProcessor r;
+    ASSERT_TRUE (r.loadUserPreset (preset));
+    EXPECT_FLOAT_EQ (r.getParameterValue ("b3gain"), -6.0f);
+    EXPECT_EQ (r.parameters.state["matchRefName"].toString(), juce::String::fromUTF8 ("take\xEF\xBF\xBD\xEF\xBF\xBD.wav"));
+
+    SylvaretProcessor::presetsFolder().deleteRecursively();
 }
