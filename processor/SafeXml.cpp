@@ -23,8 +23,9 @@ struct OpenElement
 
 struct TreeBuilder
 {
-    explicit TreeBuilder (XML_Parser p)
+    TreeBuilder (XML_Parser p, int depthToKeep)
         : parser (p)
+        , keptDepth (depthToKeep)
     {
     }
 
@@ -36,11 +37,15 @@ struct TreeBuilder
 
     bool addName (const char* name)
     {
-        names.emplace (name);
+        // Looked up before it is added: nearly every name is one seen before.
+        if (names.find (name) == names.end())
+            names.emplace (name);
+
         return (int)names.size() <= maximumStoredXmlNames;
     }
 
     XML_Parser parser;
+    const int keptDepth;
     std::vector<OpenElement> open;
     std::unordered_set<std::string> names;
     std::unique_ptr<juce::XmlElement> root;
@@ -65,7 +70,9 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
     if (count > maximumStoredXmlAttributes)
         return builder.refuse();
 
-    auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+    // Below the kept depth an element is judged as any other, but not built.
+    const auto kept = (int)builder.open.size() < builder.keptDepth;
+    auto element = kept ? std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name)) : nullptr;
 
     // expat has already refused an attribute given twice.
     for (auto i = 0; i < count; ++i)
@@ -75,8 +82,9 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
         if (std::strncmp (attributeName, "base64:", 7) == 0 || !builder.addName (attributeName))
             return builder.refuse();
 
-        element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributeName)),
-                               juce::String::fromUTF8 (attributes[2 * i + 1]));
+        if (kept)
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributeName)),
+                                   juce::String::fromUTF8 (attributes[2 * i + 1]));
     }
 
     builder.open.push_back ({std::move (element), {}});
@@ -91,6 +99,9 @@ void XMLCALL endElement (void* userData, const XML_Char*)
 
     auto finished = std::move (builder.open.back());
     builder.open.pop_back();
+
+    if (finished.element == nullptr)
+        return;
 
     for (auto child = finished.children.rbegin(); child != finished.children.rend(); ++child)
         finished.element->prependChildElement (child->release());
@@ -257,7 +268,7 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes)
+std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes, int keptDepth)
 {
     if (data == nullptr)
         return {};
@@ -279,7 +290,7 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBy
     if (parser == nullptr)
         return {};
 
-    TreeBuilder builder (parser.get());
+    TreeBuilder builder (parser.get(), juce::jmax (1, keptDepth));
     XML_SetUserData (parser.get(), &builder);
     XML_SetElementHandler (parser.get(), startElement, endElement);
     XML_SetStartDoctypeDeclHandler (parser.get(), startDocumentType);

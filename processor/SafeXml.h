@@ -42,7 +42,9 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
 // A numeric character reference to a character that XML cannot carry, as JUCE writes one for a
 // control character or a lone surrogate in a file name, reads as U+FFFD instead of refusing the
 // whole document.
-std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes);
+// Elements nested deeper than keptDepth (the root is level 1) are judged like all others but
+// left out of the tree, for readers that use only the levels of their format.
+std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes, int keptDepth = maximumStoredXmlDepth);
 
 // The same for a file, read without decoding; a missing or unreadable file, or anything but a
 // regular file, gives nothing.

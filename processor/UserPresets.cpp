@@ -50,12 +50,7 @@ bool SylvaretProcessor::loadUserPreset (const juce::File& file)
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))
         return false;
 
-    const auto loaded = juce::ValueTree::fromXml (*xml);
-
-    if (!loaded.isValid())
-        return false;
-
-    auto tree = normaliseStateTree (loaded, *this);
+    auto tree = normaliseStateTree (*xml, *this);
     keepEditorSettings (tree, parameters.state);
 
     std::array<float, numReferencePoints> presetReference;

@@ -302,6 +302,16 @@ TEST (StoredXml, ReadsWellFormedUtf8WithinItsLimits)
     ASSERT_NE (withReferences, nullptr);
     EXPECT_EQ (withReferences->getStringAttribute ("b"), juce::String::fromUTF8 ("x\xEF\xBF\xBDy\xC3\xA9\xEF\xBF\xBD&#1;"));
 
+    // Levels below the kept depth are judged but not built.
+    const std::string levels = "<a><b x=\"1\"><c/></b></a>";
+    const auto twoLevels = parseStoredXml (levels.data(), levels.size(), 2);
+    ASSERT_NE (twoLevels, nullptr);
+    EXPECT_EQ (twoLevels->getChildElement (0)->getStringAttribute ("x"), "1");
+    EXPECT_EQ (twoLevels->getChildElement (0)->getNumChildElements(), 0);
+
+    for (const auto& refused : {std::string ("<a><b><c base64:d=\"AAAA\"/></b></a>"), "<a><b>" + nested (63) + "</b></a>", std::string ("<a><b><c d=\"1\" d=\"2\"/></b></a>")})
+        EXPECT_EQ (parseStoredXml (refused.data(), refused.size(), 2), nullptr) << refused.substr (0, 40);
+
     const std::string tooLarge = "<a b=\"" + std::string (maximumStoredXmlBytes, ' ') + "\"/>";
     EXPECT_EQ (parseStoredXml (tooLarge.data(), tooLarge.size()), nullptr);
 }
@@ -953,4 +963,52 @@ TEST (DamagedStoredInput, AnOlderStateWithCharactersXmlCannotCarryLoadsWhole)
     EXPECT_EQ (r.parameters.state["matchRefName"].toString(), juce::String::fromUTF8 ("take\xEF\xBF\xBD\xEF\xBF\xBD.wav"));
 
     SylvaretProcessor::presetsFolder().deleteRecursively();
+}
+
+TEST (DamagedStoredInput, StatesNestedThroughTheirSlotsLoadTheFormatsOwnLevels)
+{
+    SylvaretProcessor source;
+    setParameter (source, "b1on", 1.0f);
+    setParameter (source, "b1freq", 500.0f);
+    source.copyToOtherSlot();
+    setParameter (source, "b1freq", 2000.0f);
+
+    // Slot B of each copy carries, inside it, the A/B child of the copy before: 30 levels, as
+    // deep as stored XML may go.
+    auto text = stateText (source);
+    const std::string closing = "</SYLVARET>";
+    const auto firstSlotB = text.find (closing, text.find ("<SYLVARET", text.find ("<AB"))) + closing.size();
+    const auto slotB = text.substr (firstSlotB, text.find (closing, firstSlotB) + closing.size() - firstSlotB);
+
+    for (int level = 0; level < 30; ++level)
+    {
+        const auto abStart = text.find ("<AB");
+        const auto slotBStart = text.find (closing, text.find ("<SYLVARET", abStart)) + closing.size();
+        const auto abEnd = text.rfind ("</AB>");
+        const auto ab = text.substr (abStart, abEnd + 5 - abStart);
+        text = text.substr (0, slotBStart) + slotB.substr (0, slotB.size() - closing.size()) + ab + closing + text.substr (abEnd);
+    }
+
+    ASSERT_NE (parseStateBlob (blobOf (text).getData(), (int)blobOf (text).getSize()), nullptr) << "stored XML takes this depth";
+
+    const auto blob = blobOf (text);
+    SylvaretProcessor p;
+
+    {
+        const HangGuard guard ("30 nested states", hangBound);
+        p.setStateInformation (blob.getData(), (int)blob.getSize());
+    }
+
+    EXPECT_NEAR (p.getParameterValue ("b1freq"), 2000.0f, 0.01f);
+    p.selectAbSlot (1);
+    EXPECT_NEAR (p.getParameterValue ("b1freq"), 500.0f, 0.01f);
+    p.selectAbSlot (0);
+
+    // Nothing below the slots is kept, so what saves back is one state with its two slots.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = parseStateBlob (saved.getData(), (int)saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (const auto* slot : xml->getChildByName ("AB")->getChildIterator())
+        EXPECT_EQ (slot->getChildByName ("AB"), nullptr);
 }
