@@ -3,7 +3,7 @@
 #include "processor/SafeXml.h"
 #include "processor/StoredFile.h"
 
-#include <cstring>
+#include <unordered_set>
 
 namespace ui
 {
@@ -45,32 +45,38 @@ void Favourites::load()
         size -= 3;
     }
 
+    // Keys are many only in a damaged file, but then there may be 100,000 of them: looked up in
+    // a set, not in the list.
+    std::unordered_set<juce::String> seen;
+
     for (size_t start = 0; start < size;)
     {
-        const auto* lineFeed = static_cast<const char*> (std::memchr (text + start, '\n', size - start));
-        const auto end = lineFeed != nullptr ? (size_t)(lineFeed - text) : size;
-        auto length = end - start;
+        auto end = start;
 
-        if (length > 0 && text[start + length - 1] == '\r')
-            --length;
+        while (end < size && text[end] != '\n')
+            ++end;
 
-        const std::string raw (text + start, length);
+        const std::string raw (text + start, end > start && text[end - 1] == '\r' ? end - start - 1 : end - start);
         start = end + 1;
 
         // Lenient on purpose: the file is plain text that people may edit by hand. What is not
-        // text (another encoding, binary) is not ours to judge or drop.
+        // text (another encoding, binary) is not ours to judge or drop, and is kept whole.
         if (!isValidUtf8 (raw.data(), raw.size()) || raw.find ('\0') != std::string::npos)
         {
             unreadLines.push_back (raw);
             continue;
         }
 
-        const auto line = juce::String::fromUTF8 (raw.data(), (int)raw.size()).trim();
+        // Text lines may also end in a lone CR, as JUCE reads them.
+        for (auto line : juce::StringArray::fromLines (juce::String::fromUTF8 (raw.data(), (int)raw.size())))
+        {
+            line = line.trim();
 
-        if (line == onlyFavouritesLine)
-            onlyFavs = true;
-        else if (line.isNotEmpty() && !line.startsWithChar ('#'))
-            keys.addIfNotAlreadyThere (line);
+            if (line == onlyFavouritesLine)
+                onlyFavs = true;
+            else if (line.isNotEmpty() && !line.startsWithChar ('#') && seen.insert (line).second)
+                keys.add (line);
+        }
     }
 }
 

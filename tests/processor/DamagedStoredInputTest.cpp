@@ -857,20 +857,20 @@ TEST (DamagedStoredInput, FavouriteLinesThatAreNotTextAreWrittenBackByteForByte)
     const auto file = settingsFile().getSiblingFile ("favorites.txt");
 
     // Latin-1, a lone surrogate, an over-long form and binary with a NUL, between keys and
-    // ended either way.
+    // comments, ended in every way.
     const std::string unread[] = {"user:caf\xE9", "user:\xED\xA0\x80", "factory:\xC0\xBC", std::string ("\x01\x00\xFF\x7F", 4)};
     writeFile (file, "\xEF\xBB\xBF"
                      "factory:INIT\r\n" +
-                         unread[0] + "\n# note\r\n" + unread[1] + "\r\n" + unread[2] + "\nuser:Vox\r\n" + unread[3]);
+                         unread[0] + "\n# note\ruser:Mac\r\n" + unread[1] + "\r\n" + unread[2] + "\nuser:Vox\r\n" + unread[3]);
 
     ui::Favourites favourites (file);
     favourites.load();
-    EXPECT_EQ (favourites.keys, juce::StringArray ({"factory:INIT", "user:Vox"}));
+    EXPECT_EQ (favourites.keys, juce::StringArray ({"factory:INIT", "user:Mac", "user:Vox"})) << "text lines may end in a lone CR";
 
     favourites.toggle ("Vox", true);
     favourites.toggle ("Warm", true);
 
-    std::string expected = "factory:INIT\r\nuser:Warm\r\n";
+    std::string expected = "factory:INIT\r\nuser:Mac\r\nuser:Warm\r\n";
 
     for (const auto& line : unread)
         expected += line + "\r\n";
@@ -881,7 +881,7 @@ TEST (DamagedStoredInput, FavouriteLinesThatAreNotTextAreWrittenBackByteForByte)
 
     ui::Favourites reread (file);
     reread.load();
-    EXPECT_EQ (reread.keys, juce::StringArray ({"factory:INIT", "user:Warm"}));
+    EXPECT_EQ (reread.keys, juce::StringArray ({"factory:INIT", "user:Mac", "user:Warm"}));
 
     settingsFile().getParentDirectory().deleteRecursively();
 }
