@@ -1,3 +1,4 @@
+#include "processor/HostState.h"
 #include "processor/SylvaretProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -9,8 +10,10 @@
 #include <string>
 #include <unistd.h>
 
-// Loading a host state: a plain saved one, and one that repeats a parameter entry 60,000 times
-// (about 6 MB), as a damaged or hostile project may. The second must stay linear: load, and
+// Loading a host state: a plain saved one; one that repeats a parameter entry 60,000 times
+// (about 6 MB), as a damaged or hostile project may; and one of about 10 MB that nests 30
+// copies of a session through slot B, each copy's slot B holding the whole previous copy.
+// The second must stay linear and the third must not cost more than its own level: load, and
 // load, save and load again.
 
 namespace
@@ -32,39 +35,82 @@ void setUpOnce()
     juce::ignoreUnused (ready);
 }
 
-juce::MemoryBlock savedState (bool duplicated)
+juce::MemoryBlock blobOf (const std::string& text)
 {
-    SylvaretProcessor source;
-    juce::MemoryBlock blob;
-    source.getStateInformation (blob);
+    juce::MemoryBlock result;
+    juce::MemoryOutputStream out (result, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int)text.size() + 1);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return result;
+}
 
-    if (!duplicated)
-        return blob;
-
-    const std::string text (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+std::string duplicatedEntries (const std::string& text)
+{
     std::string entries;
 
     for (int i = 0; i < 60000; ++i)
         entries += "<PARAM id=\"b7gain\" value=\"4.50000000000000000000000000000000000000000000000000000000000000000\"/>";
 
     const auto at = text.find ("<PARAM");
-    const auto damaged = text.substr (0, at) + entries + text.substr (at);
+    return text.substr (0, at) + entries + text.substr (at);
+}
 
-    juce::MemoryBlock result;
-    juce::MemoryOutputStream out (result, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int)damaged.size() + 1);
-    out.write (damaged.data(), damaged.size());
-    out.writeByte (0);
-    out.flush();
-    return result;
+// Every value written with a long tail of zeros, so that the 30 nested copies come to about
+// 10 MB. Slot B of each copy carries, inside it, the A/B child of the copy before.
+std::string nestedCopies (const std::string& saved)
+{
+    auto text = saved.substr (saved.find ("<SYLVARET"));
+    const std::string zeros (175, '0');
+
+    for (auto at = text.find ("value=\""); at != std::string::npos; at = text.find ("value=\"", at + 1))
+    {
+        const auto end = text.find ('"', at + 7);
+        const auto number = text.substr (at + 7, end - at - 7);
+        text.insert (end, number.find ('.') == std::string::npos ? "." + zeros : zeros);
+    }
+
+    const std::string closing = "</SYLVARET>";
+    const auto firstSlotB = text.find (closing, text.find ("<SYLVARET", text.find ("<AB"))) + closing.size();
+    const auto slotB = text.substr (firstSlotB, text.find (closing, firstSlotB) + closing.size() - firstSlotB);
+
+    for (int level = 0; level < 30; ++level)
+    {
+        const auto abStart = text.find ("<AB");
+        const auto slotBStart = text.find (closing, text.find ("<SYLVARET", abStart)) + closing.size();
+        const auto abEnd = text.rfind ("</AB>");
+        const auto ab = text.substr (abStart, abEnd + 5 - abStart);
+        text = text.substr (0, slotBStart) + slotB.substr (0, slotB.size() - closing.size()) + ab + closing + text.substr (abEnd);
+    }
+
+    return text;
+}
+
+juce::MemoryBlock savedState (int kind)
+{
+    SylvaretProcessor source;
+    source.copyToOtherSlot();
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    if (kind == 0)
+        return blob;
+
+    const std::string text (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+    return blobOf (kind == 1 ? duplicatedEntries (text) : nestedCopies (text));
 }
 
 void BM_LoadState (benchmark::State& state)
 {
     setUpOnce();
-    const auto blob = savedState (state.range (0) != 0);
+    const auto blob = savedState ((int)state.range (0));
     SylvaretProcessor p;
+
+    // A refused state would measure nothing but the refusal.
+    if (parseStateBlob (blob.getData(), (int)blob.getSize()) == nullptr)
+        state.SkipWithError ("the state is refused");
 
     for (auto _ : state)
         p.setStateInformation (blob.getData(), (int)blob.getSize());
@@ -76,7 +122,7 @@ void BM_LoadState (benchmark::State& state)
 void BM_LoadSaveLoadState (benchmark::State& state)
 {
     setUpOnce();
-    const auto blob = savedState (state.range (0) != 0);
+    const auto blob = savedState ((int)state.range (0));
     SylvaretProcessor p;
 
     for (auto _ : state)
@@ -89,6 +135,7 @@ void BM_LoadSaveLoadState (benchmark::State& state)
 }
 } // namespace
 
-// 0: a plain saved state; 1: the same with 60,000 duplicated entries.
-BENCHMARK (BM_LoadState)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_LoadSaveLoadState)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+// 0: a plain saved state; 1: the same with 60,000 duplicated entries; 2: 30 copies nested
+// through slot B.
+BENCHMARK (BM_LoadState)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoadSaveLoadState)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);

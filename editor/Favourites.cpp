@@ -1,5 +1,10 @@
 #include "editor/Favourites.h"
 
+#include "processor/SafeXml.h"
+#include "processor/StoredFile.h"
+
+#include <unordered_set>
+
 namespace ui
 {
 namespace
@@ -20,34 +25,88 @@ juce::String Favourites::keyFor (const juce::String& name, bool isUserPreset)
 void Favourites::load()
 {
     keys.clear();
+    unreadLines.clear();
     onlyFavs = false;
     fileTime = file.getLastModificationTime();
 
-    // Lenient on purpose: the file is plain text that people may edit by hand.
-    for (auto line : juce::StringArray::fromLines (file.loadFileAsString()))
-    {
-        line = line.trim();
+    juce::MemoryBlock bytes;
+    const auto status = readStoredFile (file, maximumFavouritesFileBytes, bytes);
+    mayWrite = status != StoredFileStatus::refused;
 
-        if (line == onlyFavouritesLine)
-            onlyFavs = true;
-        else if (line.isNotEmpty() && !line.startsWithChar ('#'))
-            keys.addIfNotAlreadyThere (line);
+    if (status != StoredFileStatus::opened)
+        return;
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    // Keys are many only in a damaged file, but then there may be 100,000 of them: looked up in
+    // a set, not in the list.
+    std::unordered_set<juce::String> seen;
+
+    for (size_t start = 0; start < size;)
+    {
+        auto end = start;
+
+        while (end < size && text[end] != '\n')
+            ++end;
+
+        const std::string raw (text + start, end > start && text[end - 1] == '\r' ? end - start - 1 : end - start);
+        start = end + 1;
+
+        // Lenient on purpose: the file is plain text that people may edit by hand. What is not
+        // text (another encoding, binary) is not ours to judge or drop, and is kept whole.
+        if (!isValidUtf8 (raw.data(), raw.size()) || raw.find ('\0') != std::string::npos)
+        {
+            unreadLines.push_back (raw);
+            continue;
+        }
+
+        // Text lines may also end in a lone CR, as JUCE reads them.
+        for (auto line : juce::StringArray::fromLines (juce::String::fromUTF8 (raw.data(), (int)raw.size())))
+        {
+            line = line.trim();
+
+            if (line == onlyFavouritesLine)
+                onlyFavs = true;
+            else if (line.isNotEmpty() && !line.startsWithChar ('#') && seen.insert (line).second)
+                keys.add (line);
+        }
     }
 }
 
 void Favourites::save()
 {
-    file.getParentDirectory().createDirectory();
+    if (mayWrite)
+    {
+        file.getParentDirectory().createDirectory();
 
-    juce::String text;
+        juce::MemoryOutputStream text;
 
-    if (onlyFavs)
-        text << onlyFavouritesLine << "\n";
+        const auto addLine = [&text] (const void* data, size_t numBytes)
+        {
+            text.write (data, numBytes);
+            text.write ("\r\n", 2);
+        };
 
-    for (const auto& key : keys)
-        text << key << "\n";
+        if (onlyFavs)
+            addLine (onlyFavouritesLine.toRawUTF8(), onlyFavouritesLine.getNumBytesAsUTF8());
 
-    file.replaceWithText (text, false, false, "\r\n");
+        for (const auto& key : keys)
+            addLine (key.toRawUTF8(), key.getNumBytesAsUTF8());
+
+        for (const auto& line : unreadLines)
+            addLine (line.data(), line.size());
+
+        // Refused, and the file left as it is, when something other than a file has its name.
+        replaceStoredFile (file, text.getData(), text.getDataSize());
+    }
+
     fileTime = file.getLastModificationTime();
 }
 

@@ -4,14 +4,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <vector>
 
 namespace ui
 {
+// About 25,000 keys: far beyond any list a person keeps, and small enough that the editor
+// never waits on reading it.
+inline constexpr size_t maximumFavouritesFileBytes = 1024 * 1024;
+
 // The favourite presets shared by every instance through "favorites.txt": keys
 // "factory:" + program name or "user:" + preset name, and whether the arrows browse only
 // the favourites. Another instance may rewrite the file at any time, so every query first
-// rereads it when its modification time moved.
+// rereads it when its modification time moved. A file that cannot be read (too large, not a
+// regular file) is never written over: the star then works for this session only. Lines that
+// are not UTF-8 text are kept as they are and written back after the keys.
 class Favourites final
 {
 public:
@@ -43,6 +50,9 @@ public:
 
 private:
     void reloadIfChanged();
+
+    std::vector<std::string> unreadLines;
+    bool mayWrite = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Favourites)
 };

@@ -20,6 +20,10 @@ const juce::Identifier presetProperty{"preset"};
 const juce::Identifier matchRefProperty{"matchRef"};
 const juce::Identifier matchRefNameProperty{"matchRefName"};
 
+// The root, its "AB" child, a slot and a slot's parameter entries: all a host blob holds. Copies
+// of earlier states that a slot may carry inside it are no part of the format.
+constexpr int storedStateDepth = 4;
+
 // The names JUCE's parameter tree gives its parameter entries.
 const juce::Identifier paramType{"PARAM"};
 const juce::Identifier paramIdProperty{"id"};
@@ -57,7 +61,7 @@ std::pair<const char*, size_t> blobText (const void* data, int sizeInBytes)
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
     const auto [text, length] = blobText (data, sizeInBytes);
-    return parseStoredXml (text, length);
+    return parseStoredXml (text, length, storedStateDepth);
 }
 
 const juce::StringArray& editorSettingKeys()
@@ -84,16 +88,19 @@ bool isStateTreeType (const juce::String& typeName)
     return typeName.equalsIgnoreCase (stateTreeType);
 }
 
-juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::AudioProcessor& processor)
+juce::ValueTree normaliseStateTree (const juce::XmlElement& xml, const juce::AudioProcessor& processor)
 {
+    // Read from the XML element itself, one level deep: JUCE's ValueTree::fromXml would first copy
+    // every nested element, and a state may carry copies of earlier states inside its slots.
     juce::ValueTree result (stateTreeType);
-    result.copyPropertiesFrom (tree, nullptr);
 
-    std::unordered_map<juce::String, juce::var> firstValues;
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        result.setProperty (juce::Identifier (xml.getAttributeName (i)), xml.getAttributeValue (i), nullptr);
 
-    for (const auto& child : tree)
-        if (child.hasType (paramType))
-            firstValues.emplace (child[paramIdProperty].toString(), child[paramValueProperty]);
+    std::unordered_map<juce::String, const juce::XmlElement*> firstEntries;
+
+    for (const auto* child : xml.getChildWithTagNameIterator (paramType.toString()))
+        firstEntries.emplace (child->getStringAttribute (paramIdProperty), child);
 
     for (auto* p : processor.getParameters())
     {
@@ -105,8 +112,8 @@ juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::Aud
         auto value = param->convertFrom0to1 (param->getDefaultValue());
 
         // The parameter tree holds values as floats: a number beyond float range is no value.
-        if (const auto found = firstValues.find (param->paramID); found != firstValues.end() && !found->second.isVoid())
-            if (const auto loaded = (float)(double)found->second; std::isfinite (loaded))
+        if (const auto found = firstEntries.find (param->paramID); found != firstEntries.end() && found->second->hasAttribute (paramValueProperty))
+            if (const auto loaded = (float)found->second->getDoubleAttribute (paramValueProperty); std::isfinite (loaded))
                 value = loaded;
 
         juce::ValueTree child (paramType);
@@ -188,29 +195,24 @@ bool SylvaretProcessor::readHostState (const void* data, int sizeInBytes)
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))
         return false;
 
-    const auto loaded = juce::ValueTree::fromXml (*xml);
-
-    if (!loaded.isValid())
-        return false;
-
-    auto tree = normaliseStateTree (loaded, *this);
+    auto tree = normaliseStateTree (*xml, *this);
     const auto schema = (int)tree.getProperty (schemaProperty, 1);
 
     {
         const juce::ScopedLock lock (stateLock);
 
-        const auto ab = loaded.getChildWithName (abType);
-
-        if (ab.isValid())
+        // Only the two slots of the saved root count; anything a slot carries inside it is no
+        // part of the format and is not read.
+        if (const auto* ab = xml->getChildByName (abType))
         {
-            activeSlot.store (juce::jlimit (0, 1, (int)ab.getProperty (activeProperty, 0)));
+            activeSlot.store (juce::jlimit (0, 1, ab->getIntAttribute (activeProperty, 0)));
 
-            for (int s = 0; s < 2 && s < ab.getNumChildren(); ++s)
+            for (int s = 0; s < 2 && s < ab->getNumChildElements(); ++s)
             {
                 // Case is ignored here too: a slot saved under a lower-case root must not be lost.
-                const auto child = ab.getChild (s);
-                abSlots[s] = isStateTreeType (child.getType().toString()) ? normaliseStateTree (child, *this)
-                                                                          : juce::ValueTree();
+                const auto* child = ab->getChildElement (s);
+                abSlots[s] = isStateTreeType (child->getTagName()) ? normaliseStateTree (*child, *this)
+                                                                   : juce::ValueTree();
             }
         }
 

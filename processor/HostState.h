@@ -11,19 +11,21 @@ inline constexpr int currentStateSchema = 2;
 
 // The XML of a host blob in JUCE's state wrapper (as copyXmlToBinary writes it), read as
 // parseStoredXml reads stored XML; nothing when the data is not such a blob or its XML is refused.
+// Only the levels a blob uses are kept: the root, "AB", the slots and their entries.
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
 
 // Case is ignored, so a state written with a lower-case root still loads.
 bool isStateTreeType (const juce::String& typeName);
 
-// A loaded state tree rebuilt as the live state needs it: the exact state type (later saves and
+// A loaded state rebuilt as the live state needs it: the exact state type (later saves and
 // slot checks rely on it), the loaded root properties, and exactly one parameter entry for each
 // parameter, in the layout's order. The first "PARAM" entry of an id gives the value; a value
 // that is missing or not a finite number, and a parameter the tree lacks, give the default, so
 // that what loads never depends on the state it replaces. Nothing else is kept: no "AB" child,
 // no duplicate or unknown entry, no parameter id on any other element. What loads therefore
-// saves back as the same parameters, and a tree with many entries costs one pass.
-juce::ValueTree normaliseStateTree (const juce::ValueTree& tree, const juce::AudioProcessor& processor);
+// saves back as the same parameters, and a state with many entries, or with earlier states
+// nested in its slots, costs one pass over its own level.
+juce::ValueTree normaliseStateTree (const juce::XmlElement& xml, const juce::AudioProcessor& processor);
 
 // The editor settings: how the plug-in is shown, not how it sounds. A user preset that
 // replaces the state keeps the ones in force; an A/B slot brings back its own, as they were

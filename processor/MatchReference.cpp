@@ -5,6 +5,7 @@
 #include "processor/ReferenceSpectrum.h"
 #include "processor/SafeXml.h"
 #include "processor/SettingsFile.h"
+#include "processor/StoredFile.h"
 #include "processor/SylvaretProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -86,6 +87,29 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReferenceFileJob)
 };
+
+// As AudioFormatManager::createReaderFor (File) does it (each format that claims the file's
+// extension has a go, in turn), but over a stream that opened a regular file of bounded size
+// without blocking: a pipe dropped on the editor would otherwise hold the worker, and with it
+// the processor's destruction, for good.
+std::unique_ptr<juce::AudioFormatReader> openReferenceReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    for (auto* format : formats)
+    {
+        if (!format->canHandleFile (file))
+            continue;
+
+        auto stream = openStoredFile (file, maximumReferenceFileBytes);
+
+        if (stream == nullptr)
+            return {};
+
+        if (auto* reader = format->createReaderFor (stream.release(), true))
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
+
+    return {};
+}
 } // namespace
 
 float referencePointFrequency (int point) noexcept
@@ -288,7 +312,7 @@ void analyseReferenceFile (SylvaretProcessor& processor, const juce::File& file,
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = openReferenceReader (formats, file);
 
     if (reader == nullptr || !(reader->sampleRate > 0.0 && reader->sampleRate < 1.0e7) || reader->numChannels == 0)
         return giveUp();
@@ -448,15 +472,14 @@ void SylvaretProcessor::saveCapturedReference()
     averageToDb (capture, average);
 
     settingsFile().getParentDirectory().createDirectory();
-    capturedReferenceFile().replaceWithText (formatSpectrum (average), false, false, "\r\n");
+    replaceStoredFile (capturedReferenceFile(), formatSpectrum (average));
 }
 
 bool SylvaretProcessor::loadCapturedReference()
 {
     LogSpectrum values;
 
-    // The file holds one line of about 2 KB; anything far larger is not a capture.
-    if (!parseSpectrum (readStoredTextFile (capturedReferenceFile(), 64 * 1024), values))
+    if (!parseSpectrum (readStoredTextFile (capturedReferenceFile(), maximumCaptureFileBytes), values))
         return false;
 
     useAsReference (*this, values, "Captured track");

@@ -1,9 +1,12 @@
 #include "processor/SafeXml.h"
 
+#include "processor/StoredFile.h"
+
 #include <expat.h>
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -20,8 +23,9 @@ struct OpenElement
 
 struct TreeBuilder
 {
-    explicit TreeBuilder (XML_Parser p)
+    TreeBuilder (XML_Parser p, int depthToKeep)
         : parser (p)
+        , keptDepth (depthToKeep)
     {
     }
 
@@ -33,11 +37,15 @@ struct TreeBuilder
 
     bool addName (const char* name)
     {
-        names.emplace (name);
+        // Looked up before it is added: nearly every name is one seen before.
+        if (names.find (name) == names.end())
+            names.emplace (name);
+
         return (int)names.size() <= maximumStoredXmlNames;
     }
 
     XML_Parser parser;
+    const int keptDepth;
     std::vector<OpenElement> open;
     std::unordered_set<std::string> names;
     std::unique_ptr<juce::XmlElement> root;
@@ -62,7 +70,9 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
     if (count > maximumStoredXmlAttributes)
         return builder.refuse();
 
-    auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+    // Below the kept depth an element is judged as any other, but not built.
+    const auto kept = (int)builder.open.size() < builder.keptDepth;
+    auto element = kept ? std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name)) : nullptr;
 
     // expat has already refused an attribute given twice.
     for (auto i = 0; i < count; ++i)
@@ -72,8 +82,9 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
         if (std::strncmp (attributeName, "base64:", 7) == 0 || !builder.addName (attributeName))
             return builder.refuse();
 
-        element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributeName)),
-                               juce::String::fromUTF8 (attributes[2 * i + 1]));
+        if (kept)
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributeName)),
+                                   juce::String::fromUTF8 (attributes[2 * i + 1]));
     }
 
     builder.open.push_back ({std::move (element), {}});
@@ -88,6 +99,9 @@ void XMLCALL endElement (void* userData, const XML_Char*)
 
     auto finished = std::move (builder.open.back());
     builder.open.pop_back();
+
+    if (finished.element == nullptr)
+        return;
 
     for (auto child = finished.children.rbegin(); child != finished.children.rend(); ++child)
         finished.element->prependChildElement (child->release());
@@ -105,28 +119,91 @@ void XMLCALL startDocumentType (void* userData, const XML_Char*, const XML_Char*
     static_cast<TreeBuilder*> (userData)->refuse();
 }
 
-// Reads at most maximumBytes + 1 bytes, so that neither a huge file nor a device that never ends
-// is read whole; false when the file cannot be opened or holds more than maximumBytes.
-bool readAtMost (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& bytes)
-{
-    if (!file.existsAsFile())
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return false;
-
-    in.readIntoMemoryBlock (bytes, (ssize_t)maximumBytes + 1);
-    return bytes.getSize() <= maximumBytes;
-}
-
 bool isXmlCharacter (juce::juce_wchar c) noexcept
 {
     if (c < 0x20)
         return c == '\t' || c == '\n' || c == '\r';
 
     return c < 0xd800 || (c > 0xdfff && c < 0xfffe) || (c > 0xffff && c <= 0x10ffff);
+}
+
+// The value of the character reference at text[0] ("&#...;" or "&#x...;") and its length, or
+// nothing when the text there is no complete reference of at most ten digits.
+bool readCharacterReference (const char* text, size_t available, juce::uint64& value, size_t& length) noexcept
+{
+    if (available < 4 || text[0] != '&' || text[1] != '#')
+        return false;
+
+    const auto hex = text[2] == 'x';
+    size_t i = hex ? 3 : 2;
+    const auto firstDigit = i;
+    value = 0;
+
+    for (; i < available && i - firstDigit <= 10; ++i)
+    {
+        const auto c = text[i];
+        int digit = -1;
+
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+
+        if (digit < 0)
+            break;
+
+        value = value * (hex ? 16u : 10u) + (juce::uint64)digit;
+    }
+
+    if (i == firstDigit || i - firstDigit > 10 || i >= available || text[i] != ';')
+        return false;
+
+    length = i + 1;
+    return true;
+}
+
+// JUCE writes every character of a text that is not plain ASCII as a numeric reference,
+// including the ones that XML cannot carry (control characters from a Linux file name, a lone
+// surrogate from a Windows one), and reads them back; a conforming parser refuses the whole
+// document for one of them. Such references are rewritten to U+FFFD, so that one character of a
+// name costs that character and not the state. Everything else is left for the parser to judge.
+// Returns the input itself when there is nothing to rewrite.
+std::pair<const char*, size_t> replaceUncarriedReferences (const char* bytes, size_t numBytes, std::string& rewritten)
+{
+    static constexpr char replacement[] = "&#xFFFD;";
+    size_t copiedUpTo = 0;
+
+    for (auto at = static_cast<const char*> (std::memchr (bytes, '&', numBytes)); at != nullptr;)
+    {
+        const auto offset = (size_t)(at - bytes);
+        juce::uint64 value = 0;
+        size_t length = 1;
+
+        if (readCharacterReference (at, numBytes - offset, value, length) && (value > 0x10ffff || !isXmlCharacter ((juce::juce_wchar)value)))
+        {
+            if (rewritten.empty())
+                rewritten.reserve (numBytes + 64);
+
+            rewritten.append (bytes + copiedUpTo, offset - copiedUpTo);
+            rewritten.append (replacement);
+            copiedUpTo = offset + length;
+        }
+        else
+        {
+            length = 1;
+        }
+
+        const auto next = offset + length;
+        at = next < numBytes ? static_cast<const char*> (std::memchr (bytes + next, '&', numBytes - next)) : nullptr;
+    }
+
+    if (copiedUpTo == 0)
+        return {bytes, numBytes};
+
+    rewritten.append (bytes + copiedUpTo, numBytes - copiedUpTo);
+    return {rewritten.data(), rewritten.size()};
 }
 } // namespace
 
@@ -191,7 +268,7 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes)
+std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes, int keptDepth)
 {
     if (data == nullptr)
         return {};
@@ -204,13 +281,16 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBy
     if (numBytes == 0 || numBytes > maximumStoredXmlBytes || !isValidUtf8 (bytes, numBytes))
         return {};
 
+    std::string rewritten;
+    std::tie (bytes, numBytes) = replaceUncarriedReferences (bytes, numBytes, rewritten);
+
     // The encoding is fixed: a declaration naming another one must not change how bytes read.
     const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
 
     if (parser == nullptr)
         return {};
 
-    TreeBuilder builder (parser.get());
+    TreeBuilder builder (parser.get(), juce::jmax (1, keptDepth));
     XML_SetUserData (parser.get(), &builder);
     XML_SetElementHandler (parser.get(), startElement, endElement);
     XML_SetStartDoctypeDeclHandler (parser.get(), startDocumentType);
@@ -225,7 +305,7 @@ std::unique_ptr<juce::XmlElement> readStoredXmlFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (!readAtMost (file, maximumStoredXmlBytes, bytes))
+    if (readStoredFile (file, maximumStoredXmlBytes, bytes) != StoredFileStatus::opened)
         return {};
 
     return parseStoredXml (bytes.getData(), bytes.getSize());
@@ -235,7 +315,7 @@ juce::String readStoredTextFile (const juce::File& file, size_t maximumBytes)
 {
     juce::MemoryBlock bytes;
 
-    if (!readAtMost (file, maximumBytes, bytes))
+    if (readStoredFile (file, maximumBytes, bytes) != StoredFileStatus::opened)
         return {};
 
     auto* text = static_cast<const char*> (bytes.getData());

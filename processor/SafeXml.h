@@ -39,13 +39,19 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
 // maximumStoredXmlNames names, or name an attribute "base64:..." (JUCE's value trees would read
 // such an attribute as binary data under another attribute's name). Text between elements is not
 // kept: no stored format has any. The bytes end at the first NUL, as in JUCE's state blobs.
-std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes);
+// A numeric character reference to a character that XML cannot carry, as JUCE writes one for a
+// control character or a lone surrogate in a file name, reads as U+FFFD instead of refusing the
+// whole document.
+// Elements nested deeper than keptDepth (the root is level 1) are judged like all others but
+// left out of the tree, for readers that use only the levels of their format.
+std::unique_ptr<juce::XmlElement> parseStoredXml (const void* data, size_t numBytes, int keptDepth = maximumStoredXmlDepth);
 
-// The same for a file, read without decoding; a missing or unreadable file gives nothing.
+// The same for a file, read without decoding; a missing or unreadable file, or anything but a
+// regular file, gives nothing.
 std::unique_ptr<juce::XmlElement> readStoredXmlFile (const juce::File& file);
 
-// A small text file as written (UTF-8), or empty text when it is missing, unreadable, longer than
-// maximumBytes or not valid UTF-8.
+// A small text file as written (UTF-8), or empty text when it is missing, unreadable, not a
+// regular file, longer than maximumBytes or not valid UTF-8.
 juce::String readStoredTextFile (const juce::File& file, size_t maximumBytes);
 
 // The text with every character that XML 1.0 cannot carry (control characters but tab, line

@@ -3,6 +3,7 @@
 #include "processor/HostState.h"
 #include "processor/ParameterIds.h"
 #include "processor/SafeXml.h"
+#include "processor/StoredFile.h"
 #include "processor/SylvaretProcessor.h"
 
 #include <cmath>
@@ -74,7 +75,7 @@ void SylvaretProcessor::saveSettings()
 
     const auto file = settingsFile();
     file.getParentDirectory().createDirectory();
-    root.writeTo (file);
+    replaceStoredFile (file, root.toString());
 }
 
 void SylvaretProcessor::loadSettings()

@@ -1,6 +1,7 @@
 #include "processor/HostState.h"
 #include "processor/ReferenceSpectrum.h"
 #include "processor/SafeXml.h"
+#include "processor/StoredFile.h"
 #include "processor/SylvaretProcessor.h"
 
 namespace
@@ -39,7 +40,7 @@ bool SylvaretProcessor::saveUserPreset (const juce::File& file)
     if (xml == nullptr)
         return false;
 
-    return xml->writeTo (file);
+    return replaceStoredFile (file, xml->toString());
 }
 
 bool SylvaretProcessor::loadUserPreset (const juce::File& file)
@@ -49,12 +50,7 @@ bool SylvaretProcessor::loadUserPreset (const juce::File& file)
     if (xml == nullptr || !isStateTreeType (xml->getTagName()))
         return false;
 
-    const auto loaded = juce::ValueTree::fromXml (*xml);
-
-    if (!loaded.isValid())
-        return false;
-
-    auto tree = normaliseStateTree (loaded, *this);
+    auto tree = normaliseStateTree (*xml, *this);
     keepEditorSettings (tree, parameters.state);
 
     std::array<float, numReferencePoints> presetReference;

@@ -142,7 +142,7 @@ inline void requireStableTree (const juce::ValueTree& rebuilt, const juce::Audio
     if (reread == nullptr)
         fail ("a rebuilt tree saves unreadable XML");
 
-    if (treeValues (normaliseStateTree (juce::ValueTree::fromXml (*reread), p)) != treeValues (safe))
+    if (treeValues (normaliseStateTree (*reread, p)) != treeValues (safe))
         fail ("a rebuilt tree does not read back as itself");
 }
 

@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // and rebuilds to the same tree.
     if (const auto xml = parseStateBlob (blob.getData(), (int)blob.getSize()); xml != nullptr && isStateTreeType (xml->getTagName()))
     {
-        const auto loaded = juce::ValueTree::fromXml (*xml);
-        fuzzing::requireStableTree (normaliseStateTree (loaded, p), p);
+        fuzzing::requireStableTree (normaliseStateTree (*xml, p), p);
 
-        for (const auto& slot : loaded.getChildWithName ("AB"))
-            if (isStateTreeType (slot.getType().toString()))
-                fuzzing::requireStableTree (normaliseStateTree (slot, p), p);
+        if (const auto* ab = xml->getChildByName ("AB"))
+            for (const auto* slot : ab->getChildIterator())
+                if (isStateTreeType (slot->getTagName()))
+                    fuzzing::requireStableTree (normaliseStateTree (*slot, p), p);
     }
 
     if (!fuzzing::isLoadSample (data, size))

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Every input: the file read as a preset load reads it, rebuilt as the load rebuilds it,
     // saves back readable and rebuilds to the same tree.
     if (const auto xml = readStoredXmlFile (file); xml != nullptr && isStateTreeType (xml->getTagName()))
-        fuzzing::requireStableTree (normaliseStateTree (juce::ValueTree::fromXml (*xml), p), p);
+        fuzzing::requireStableTree (normaliseStateTree (*xml, p), p);
 
     if (!fuzzing::isLoadSample (data, size))
         return 0;

@@ -1,7 +1,10 @@
+#include "editor/Favourites.h"
 #include "processor/HostState.h"
+#include "processor/MatchReference.h"
 #include "processor/ReferenceSpectrum.h"
 #include "processor/SafeXml.h"
 #include "processor/SettingsFile.h"
+#include "processor/StoredFile.h"
 #include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
 #include "tests/helpers/LoadedValues.h"
@@ -12,9 +15,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace testing_helpers;
 
@@ -264,7 +272,11 @@ TEST (StoredXml, ReadsWellFormedUtf8WithinItsLimits)
         {"a binary attribute", "<a base64:b=\"AAAA\"/>", false},
         {"unterminated", "<a><b>", false},
         {"a cut reference", "<a>&#x", false},
-        {"a reference to a character XML cannot carry", "<a b=\"&#1;\"/>", false},
+        {"references to characters XML cannot carry", "<a b=\"&#0;&#1;&#x1b;&#65535;&#55296;&#xDFFF;&#1114112;\"/>", true},
+        {"a reference of eleven digits", "<a b=\"&#00000000001;\"/>", false},
+        {"a reference without digits", "<a b=\"&#;\"/>", false},
+        {"an unterminated reference", "<a b=\"&#1\"/>", false},
+        {"a reference where no text may stand", "<a&#1;/>", false},
         {"two roots", "<a/><a/>", false},
         {"no element", "<!-- -->", false},
         {"invalid UTF-8", "<a b=\"\xC0\xBC\"/>", false},
@@ -283,6 +295,22 @@ TEST (StoredXml, ReadsWellFormedUtf8WithinItsLimits)
     EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), 0) << "text is not kept";
     EXPECT_EQ (xml->getChildElement (1)->getTagName(), "c");
     EXPECT_EQ (xml->getChildElement (2)->getTagName(), "b");
+
+    // Only what XML cannot carry becomes U+FFFD; the other references read as JUCE reads them.
+    const std::string references = "<a b=\"x&#1;y&#xE9;&#55296;&#38;#1;\"/>";
+    const auto withReferences = parseStoredXml (references.data(), references.size());
+    ASSERT_NE (withReferences, nullptr);
+    EXPECT_EQ (withReferences->getStringAttribute ("b"), juce::String::fromUTF8 ("x\xEF\xBF\xBDy\xC3\xA9\xEF\xBF\xBD&#1;"));
+
+    // Levels below the kept depth are judged but not built.
+    const std::string levels = "<a><b x=\"1\"><c/></b></a>";
+    const auto twoLevels = parseStoredXml (levels.data(), levels.size(), 2);
+    ASSERT_NE (twoLevels, nullptr);
+    EXPECT_EQ (twoLevels->getChildElement (0)->getStringAttribute ("x"), "1");
+    EXPECT_EQ (twoLevels->getChildElement (0)->getNumChildElements(), 0);
+
+    for (const auto& refused : {std::string ("<a><b><c base64:d=\"AAAA\"/></b></a>"), "<a><b>" + nested (63) + "</b></a>", std::string ("<a><b><c d=\"1\" d=\"2\"/></b></a>")})
+        EXPECT_EQ (parseStoredXml (refused.data(), refused.size(), 2), nullptr) << refused.substr (0, 40);
 
     const std::string tooLarge = "<a b=\"" + std::string (maximumStoredXmlBytes, ' ') + "\"/>";
     EXPECT_EQ (parseStoredXml (tooLarge.data(), tooLarge.size()), nullptr);
@@ -571,4 +599,416 @@ TEST (DamagedStoredInput, StepAndSpectrumTextsReadAsBefore)
     EXPECT_TRUE (parseSpectrum ("\t 2x  \r\n " + juce::String::repeatedString ("1  ", 255) + "\t", spectrum));
     EXPECT_EQ (spectrum[0], 2.0f);
     EXPECT_EQ (spectrum[255], 1.0f);
+}
+
+namespace
+{
+// Runs a read that must not block. When it has not returned by the deadline, whatever it waits
+// on is released (a writer opens and closes the pipe, so a blocked open or read returns) and the
+// test fails instead of stalling the suite.
+bool returnsInTime (const std::function<void()>& read, const juce::File& pipe)
+{
+    auto done = std::async (std::launch::async, read);
+
+    if (done.wait_for (std::chrono::seconds (10)) == std::future_status::ready)
+        return true;
+
+    const auto writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+    if (writer >= 0)
+        ::close (writer);
+
+    // Nothing releases a read that never ends (a device): then the run ends here.
+    const HangGuard guard ("a read that was not released", hangBound);
+    done.wait();
+    return false;
+}
+
+// What stands under a name, to tell that it was left exactly as it was.
+struct Fingerprint
+{
+    bool exists = false;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t modified = 0;
+    std::string linkTarget;
+
+    static Fingerprint of (const juce::File& file)
+    {
+        Fingerprint f;
+        struct stat info;
+
+        if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return f;
+
+        f = {true, info.st_mode, info.st_ino, info.st_size, info.st_mtime, {}};
+
+        if (S_ISLNK (info.st_mode))
+        {
+            char target[4096];
+            const auto n = ::readlink (file.getFullPathName().toRawUTF8(), target, sizeof (target));
+            f.linkTarget.assign (target, n > 0 ? (size_t)n : 0);
+        }
+
+        return f;
+    }
+
+    bool operator== (const Fingerprint& o) const
+    {
+        return exists == o.exists && mode == o.mode && inode == o.inode && size == o.size && modified == o.modified && linkTarget == o.linkTarget;
+    }
+};
+
+struct SpecialFile
+{
+    const char* name;
+    bool regular;
+    std::function<void (const juce::File&)> make;
+};
+
+const std::vector<SpecialFile>& specialFiles()
+{
+    static const std::vector<SpecialFile> kinds{
+        {"a named pipe", false, [] (const juce::File& f)
+         { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }},
+        {"a link to /dev/zero", false, [] (const juce::File& f)
+         { ASSERT_EQ (::symlink ("/dev/zero", f.getFullPathName().toRawUTF8()), 0); }},
+        {"a directory", false, [] (const juce::File& f)
+         { ASSERT_TRUE (f.createDirectory().wasOk()); }},
+        {"a link loop", false, [] (const juce::File& f)
+         { ASSERT_EQ (::symlink (f.getFileName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0); }},
+        {"a 100 MB file", true, [] (const juce::File& f)
+         {
+             const auto fd = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+             ASSERT_GE (fd, 0);
+             ASSERT_EQ (::ftruncate (fd, 100 * 1024 * 1024), 0);
+             ::close (fd);
+         }},
+    };
+
+    return kinds;
+}
+
+void removeAnything (const juce::File& f)
+{
+    if (f.isDirectory() && !f.isSymbolicLink())
+        f.deleteRecursively();
+    else
+        ::unlink (f.getFullPathName().toRawUTF8());
+}
+
+// Each stored file the plug-in reads, with its load and its save. A load of something that is
+// not a bounded regular file returns at once and changes nothing. A save replaces only a regular
+// file, and the favourites, which write back what they read, not even one they could not read.
+struct StoredFileUse
+{
+    const char* name;
+    juce::File file;
+    std::function<void (SylvaretProcessor&, const juce::File&)> load;
+    std::function<void (SylvaretProcessor&, const juce::File&)> save;
+    bool keepsUnreadRegularFiles;
+};
+
+std::vector<StoredFileUse> storedFileUses()
+{
+    return {
+        {"settings", settingsFile(), [] (SylvaretProcessor&, const juce::File&)
+         {
+             // The constructor reads the settings file, as in a host's plug-in scan.
+             SylvaretProcessor fresh;
+             EXPECT_EQ (fresh.getParameterValue ("quality"), 1.0f);
+             EXPECT_EQ (fresh.parameters.state["anaTilt"], juce::var (4.5)); },
+         [] (SylvaretProcessor& p, const juce::File&)
+         { p.saveSettings(); },
+         false},
+        {"user preset", SylvaretProcessor::presetsFolder().getChildFile ("special.svpreset"), [] (SylvaretProcessor& p, const juce::File& f)
+         {
+             const auto before = loadedValues (p);
+             EXPECT_FALSE (p.loadUserPreset (f));
+             EXPECT_EQ (loadedValues (p), before); },
+         [] (SylvaretProcessor& p, const juce::File& f)
+         { p.saveUserPreset (f); },
+         false},
+        {"shared capture", capturedReferenceFile(), [] (SylvaretProcessor& p, const juce::File&)
+         {
+             const auto before = p.matchReference;
+             EXPECT_FALSE (p.loadCapturedReference());
+             EXPECT_EQ (p.matchReference, before); },
+         [] (SylvaretProcessor& p, const juce::File&)
+         {
+             p.capture.count = minimumCaptureFrames;
+             p.saveCapturedReference();
+         },
+         false},
+        {"favourites", settingsFile().getSiblingFile ("favorites.txt"), [] (SylvaretProcessor&, const juce::File& f)
+         {
+             ui::Favourites favourites (f);
+             favourites.load();
+             EXPECT_TRUE (favourites.keys.isEmpty());
+             EXPECT_FALSE (favourites.onlyFavs); },
+         [] (SylvaretProcessor&, const juce::File& f)
+         {
+             ui::Favourites favourites (f);
+             favourites.load();
+             favourites.toggle ("INIT", false);
+             EXPECT_TRUE (favourites.isFavourite ("INIT", false)) << "the star still works for the session";
+             favourites.toggleOnlyFavourites();
+         },
+         true},
+        {"reference audio", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("reference.wav"), [] (SylvaretProcessor& p, const juce::File& f)
+         {
+             p.referenceLoading = true;
+             analyseReferenceFile (p, f, []
+                                   { return false; });
+             EXPECT_FALSE (p.referenceLoading.load());
+             EXPECT_FALSE (p.pendingReady.load()); },
+         [] (SylvaretProcessor&, const juce::File&) {},
+         true},
+    };
+}
+} // namespace
+
+TEST (DamagedStoredInput, NoStoredFileIsReadOrReplacedUnlessItIsABoundedRegularFile)
+{
+    SylvaretProcessor p;
+
+    for (const auto& use : storedFileUses())
+    {
+        for (const auto& kind : specialFiles())
+        {
+            SCOPED_TRACE (std::string (use.name) + " as " + kind.name);
+            use.file.getParentDirectory().createDirectory();
+            removeAnything (use.file);
+            kind.make (use.file);
+            makeDistinctive (p);
+            const auto before = Fingerprint::of (use.file);
+
+            EXPECT_TRUE (returnsInTime ([&]
+                                        { use.load (p, use.file); },
+                                        use.file))
+                << "the load blocked";
+            EXPECT_TRUE (Fingerprint::of (use.file) == before) << "the load changed what it could not read";
+
+            EXPECT_TRUE (returnsInTime ([&]
+                                        { use.save (p, use.file); },
+                                        use.file))
+                << "the save blocked";
+
+            if (!kind.regular || use.keepsUnreadRegularFiles)
+                EXPECT_TRUE (Fingerprint::of (use.file) == before) << "the save replaced what it could not read";
+
+            removeAnything (use.file);
+        }
+    }
+
+    settingsFile().getParentDirectory().deleteRecursively();
+    SylvaretProcessor::presetsFolder().deleteRecursively();
+}
+
+TEST (StoredFile, ReadsRegularFilesWithinTheLimitAndThroughLinks)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("stored-file");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("data.txt");
+    writeFile (file, std::string (100, 'x'));
+    const auto link = folder.getChildFile ("link.txt");
+    ASSERT_EQ (::symlink ("data.txt", link.getFullPathName().toRawUTF8()), 0);
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        size_t limit;
+        StoredFileStatus status;
+        size_t bytes;
+    };
+
+    const Case cases[] = {
+        {"at the limit", file, 100, StoredFileStatus::opened, 100},
+        {"one byte over", file, 99, StoredFileStatus::refused, 0},
+        {"through a link", link, 100, StoredFileStatus::opened, 100},
+        {"nothing there", folder.getChildFile ("missing.txt"), 100, StoredFileStatus::missing, 0},
+        {"in a folder that is not there", folder.getChildFile ("no/missing.txt"), 100, StoredFileStatus::missing, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_EQ (readStoredFile (c.file, c.limit, bytes), c.status) << c.name;
+        EXPECT_EQ (bytes.getSize(), c.bytes) << c.name;
+    }
+
+    // Written through the link: the link stays a link to the file it led to.
+    EXPECT_TRUE (replaceStoredFile (link, juce::String ("new")));
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (file.loadFileAsString(), "new");
+
+    EXPECT_TRUE (replaceStoredFile (file, nullptr, 0));
+    EXPECT_TRUE (file.existsAsFile()) << "no content is an empty file, not none";
+    EXPECT_EQ (file.getSize(), 0);
+
+    folder.deleteRecursively();
+}
+
+TEST (DamagedStoredInput, FavouriteLinesThatAreNotTextAreWrittenBackByteForByte)
+{
+    const auto file = settingsFile().getSiblingFile ("favorites.txt");
+
+    // Latin-1, a lone surrogate, an over-long form and binary with a NUL, between keys and
+    // comments, ended in every way.
+    const std::string unread[] = {"user:caf\xE9", "user:\xED\xA0\x80", "factory:\xC0\xBC", std::string ("\x01\x00\xFF\x7F", 4)};
+    writeFile (file, "\xEF\xBB\xBF"
+                     "factory:INIT\r\n" +
+                         unread[0] + "\n# note\ruser:Mac\r\n" + unread[1] + "\r\n" + unread[2] + "\nuser:Vox\r\n" + unread[3]);
+
+    ui::Favourites favourites (file);
+    favourites.load();
+    EXPECT_EQ (favourites.keys, juce::StringArray ({"factory:INIT", "user:Mac", "user:Vox"})) << "text lines may end in a lone CR";
+
+    favourites.toggle ("Vox", true);
+    favourites.toggle ("Warm", true);
+
+    std::string expected = "factory:INIT\r\nuser:Mac\r\nuser:Warm\r\n";
+
+    for (const auto& line : unread)
+        expected += line + "\r\n";
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()), expected);
+
+    ui::Favourites reread (file);
+    reread.load();
+    EXPECT_EQ (reread.keys, juce::StringArray ({"factory:INIT", "user:Mac", "user:Warm"}));
+
+    settingsFile().getParentDirectory().deleteRecursively();
+}
+
+namespace
+{
+// A state as the plug-in saves it, with the names turned into the references that JUCE wrote
+// for characters XML cannot carry before saving made them safe.
+std::string withOldReferences (const std::string& text)
+{
+    auto result = text;
+
+    for (const auto& [placeholder, old] : {std::pair<std::string, std::string>{"REFNAME", "take&#1;&#27;.wav"},
+                                           {"PRESETNAME", "Vox&#65535;&#55296;"}})
+        for (auto at = result.find (placeholder); at != std::string::npos; at = result.find (placeholder))
+            result.replace (at, placeholder.size(), old);
+
+    return result;
+}
+} // namespace
+
+TEST (DamagedStoredInput, AnOlderStateWithCharactersXmlCannotCarryLoadsWhole)
+{
+    SylvaretProcessor source;
+    setParameter (source, "b3on", 1.0f);
+    setParameter (source, "b3gain", 4.0f);
+    source.setStep (3, 5, 0.25f);
+    source.copyToOtherSlot();
+    setParameter (source, "b3gain", -6.0f);
+    source.currentProgram = 7;
+
+    for (int i = 0; i < numReferencePoints; ++i)
+        source.matchReference[(size_t)i] = -20.0f + 0.1f * (float)i;
+
+    source.hasMatchReference = true;
+    source.parameters.state.setProperty ("matchRefName", "REFNAME", nullptr);
+    source.parameters.state.setProperty ("userPresetName", "PRESETNAME", nullptr);
+
+    const auto text = withOldReferences (stateText (source));
+    ASSERT_NE (text.find ("&#1;"), std::string::npos);
+    const auto blob = blobOf (text);
+
+    SylvaretProcessor p;
+    p.setStateInformation (blob.getData(), (int)blob.getSize());
+
+    EXPECT_EQ (loadedValues (p), loadedValues (source)) << "every band and step pattern";
+    EXPECT_EQ (p.currentProgram, 7);
+    EXPECT_TRUE (p.hasMatchReference);
+    std::array<float, numReferencePoints> savedReference{};
+    ASSERT_TRUE (parseSpectrum (formatSpectrum (source.matchReference), savedReference));
+    EXPECT_EQ (p.matchReference, savedReference);
+    EXPECT_EQ (p.parameters.state["matchRefName"].toString(), juce::String::fromUTF8 ("take\xEF\xBF\xBD\xEF\xBF\xBD.wav"));
+    EXPECT_EQ (p.parameters.state["userPresetName"].toString(), juce::String::fromUTF8 ("Vox\xEF\xBF\xBD\xEF\xBF\xBD"));
+
+    // The other slot holds the state copied before the last edit.
+    p.selectAbSlot (1);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("b3gain"), 4.0f);
+    EXPECT_FLOAT_EQ (p.getStep (3, 5), 0.25f);
+    p.selectAbSlot (0);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("b3gain"), -6.0f);
+
+    // What loaded saves in a form that loads again, as the same.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    SylvaretProcessor q;
+    q.setStateInformation (saved.getData(), (int)saved.getSize());
+    EXPECT_EQ (loadedValues (q), loadedValues (p));
+    EXPECT_EQ (q.parameters.state["matchRefName"], p.parameters.state["matchRefName"]);
+
+    // A user preset with such a name in it takes the same path.
+    const auto preset = SylvaretProcessor::presetsFolder().getChildFile ("old.svpreset");
+    source.parameters.state.removeProperty ("userPresetName", nullptr);
+    const auto presetText = source.parameters.copyState().createXml()->toString();
+    writeFile (preset, withOldReferences (presetText.toStdString()));
+
+    SylvaretProcessor r;
+    ASSERT_TRUE (r.loadUserPreset (preset));
+    EXPECT_FLOAT_EQ (r.getParameterValue ("b3gain"), -6.0f);
+    EXPECT_EQ (r.parameters.state["matchRefName"].toString(), juce::String::fromUTF8 ("take\xEF\xBF\xBD\xEF\xBF\xBD.wav"));
+
+    SylvaretProcessor::presetsFolder().deleteRecursively();
+}
+
+TEST (DamagedStoredInput, StatesNestedThroughTheirSlotsLoadTheFormatsOwnLevels)
+{
+    SylvaretProcessor source;
+    setParameter (source, "b1on", 1.0f);
+    setParameter (source, "b1freq", 500.0f);
+    source.copyToOtherSlot();
+    setParameter (source, "b1freq", 2000.0f);
+
+    // Slot B of each copy carries, inside it, the A/B child of the copy before: 30 levels, as
+    // deep as stored XML may go.
+    auto text = stateText (source);
+    const std::string closing = "</SYLVARET>";
+    const auto firstSlotB = text.find (closing, text.find ("<SYLVARET", text.find ("<AB"))) + closing.size();
+    const auto slotB = text.substr (firstSlotB, text.find (closing, firstSlotB) + closing.size() - firstSlotB);
+
+    for (int level = 0; level < 30; ++level)
+    {
+        const auto abStart = text.find ("<AB");
+        const auto slotBStart = text.find (closing, text.find ("<SYLVARET", abStart)) + closing.size();
+        const auto abEnd = text.rfind ("</AB>");
+        const auto ab = text.substr (abStart, abEnd + 5 - abStart);
+        text = text.substr (0, slotBStart) + slotB.substr (0, slotB.size() - closing.size()) + ab + closing + text.substr (abEnd);
+    }
+
+    ASSERT_NE (parseStateBlob (blobOf (text).getData(), (int)blobOf (text).getSize()), nullptr) << "stored XML takes this depth";
+
+    const auto blob = blobOf (text);
+    SylvaretProcessor p;
+
+    {
+        const HangGuard guard ("30 nested states", hangBound);
+        p.setStateInformation (blob.getData(), (int)blob.getSize());
+    }
+
+    EXPECT_NEAR (p.getParameterValue ("b1freq"), 2000.0f, 0.01f);
+    p.selectAbSlot (1);
+    EXPECT_NEAR (p.getParameterValue ("b1freq"), 500.0f, 0.01f);
+    p.selectAbSlot (0);
+
+    // Nothing below the slots is kept, so what saves back is one state with its two slots.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = parseStateBlob (saved.getData(), (int)saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (const auto* slot : xml->getChildByName ("AB")->getChildIterator())
+        EXPECT_EQ (slot->getChildByName ("AB"), nullptr);
 }
