@@ -16,72 +16,94 @@
 
 namespace
 {
+// Each kernel works on two registers at once: one channel group's all-pass chain is a serial
+// chain of multiplies and adds, so a second, independent group beside it keeps the arithmetic
+// units busy while the first waits for its results.
 #if SYLVARET_LANES_X86
 namespace sse2_lanes
 {
-    using Reg = __m128;
-    constexpr int width = 4;
+    struct Reg
+    {
+        __m128 a, b;
+    };
+    constexpr int width = 8;
 
     inline Reg load (const float* p) noexcept
     {
-        return _mm_loadu_ps (p);
+        return {_mm_loadu_ps (p), _mm_loadu_ps (p + 4)};
     }
     inline void store (float* p, Reg x) noexcept
     {
-        _mm_storeu_ps (p, x);
+        _mm_storeu_ps (p, x.a);
+        _mm_storeu_ps (p + 4, x.b);
     }
     inline Reg broadcast (float x) noexcept
     {
-        return _mm_set1_ps (x);
+        return {_mm_set1_ps (x), _mm_set1_ps (x)};
     }
-    inline Reg add (Reg a, Reg b) noexcept
+    inline Reg add (Reg x, Reg y) noexcept
     {
-        return _mm_add_ps (a, b);
+        return {_mm_add_ps (x.a, y.a), _mm_add_ps (x.b, y.b)};
     }
-    inline Reg sub (Reg a, Reg b) noexcept
+    inline Reg sub (Reg x, Reg y) noexcept
     {
-        return _mm_sub_ps (a, b);
+        return {_mm_sub_ps (x.a, y.a), _mm_sub_ps (x.b, y.b)};
     }
-    inline Reg mul (Reg a, Reg b) noexcept
+    inline Reg mul (Reg x, Reg y) noexcept
     {
-        return _mm_mul_ps (a, b);
+        return {_mm_mul_ps (x.a, y.a), _mm_mul_ps (x.b, y.b)};
     }
 
 #include "engine/OversamplerLaneKernels.h"
 } // namespace sse2_lanes
 #else
-// Four plain floats where there is no SSE2: the same arithmetic, one lane after another.
+// Plain floats where there is no SSE2: the same arithmetic, one lane after another.
 namespace sse2_lanes
 {
     struct Reg
     {
-        float v[4];
+        float v[8];
     };
-    constexpr int width = 4;
+    constexpr int width = 8;
 
     inline Reg load (const float* p) noexcept
     {
-        return {{p[0], p[1], p[2], p[3]}};
+        Reg r;
+        std::copy (p, p + 8, r.v);
+        return r;
     }
     inline void store (float* p, Reg x) noexcept
     {
-        std::copy (x.v, x.v + 4, p);
+        std::copy (x.v, x.v + 8, p);
     }
     inline Reg broadcast (float x) noexcept
     {
-        return {{x, x, x, x}};
+        Reg r;
+        std::fill (r.v, r.v + 8, x);
+        return r;
     }
-    inline Reg add (Reg a, Reg b) noexcept
+    template <typename Op>
+    inline Reg each (Reg x, Reg y, Op op) noexcept
     {
-        return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
+        for (int i = 0; i < 8; ++i)
+            x.v[i] = op (x.v[i], y.v[i]);
+
+        return x;
     }
-    inline Reg sub (Reg a, Reg b) noexcept
+    inline Reg add (Reg x, Reg y) noexcept
     {
-        return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}};
+        return each (x, y, [] (float p, float q)
+                     { return p + q; });
     }
-    inline Reg mul (Reg a, Reg b) noexcept
+    inline Reg sub (Reg x, Reg y) noexcept
     {
-        return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+        return each (x, y, [] (float p, float q)
+                     { return p - q; });
+    }
+    inline Reg mul (Reg x, Reg y) noexcept
+    {
+        return each (x, y, [] (float p, float q)
+                     { return p * q; });
     }
 
 #include "engine/OversamplerLaneKernels.h"
@@ -95,38 +117,101 @@ namespace sse2_lanes
 #pragma GCC target("avx2")
 namespace avx2_lanes
 {
-    using Reg = __m256;
-    constexpr int width = 8;
+    struct Reg
+    {
+        __m256 a, b;
+    };
+    constexpr int width = 16;
 
     inline Reg load (const float* p) noexcept
     {
-        return _mm256_loadu_ps (p);
+        return {_mm256_loadu_ps (p), _mm256_loadu_ps (p + 8)};
     }
     inline void store (float* p, Reg x) noexcept
     {
-        _mm256_storeu_ps (p, x);
+        _mm256_storeu_ps (p, x.a);
+        _mm256_storeu_ps (p + 8, x.b);
     }
     inline Reg broadcast (float x) noexcept
     {
-        return _mm256_set1_ps (x);
+        return {_mm256_set1_ps (x), _mm256_set1_ps (x)};
     }
-    inline Reg add (Reg a, Reg b) noexcept
+    inline Reg add (Reg x, Reg y) noexcept
     {
-        return _mm256_add_ps (a, b);
+        return {_mm256_add_ps (x.a, y.a), _mm256_add_ps (x.b, y.b)};
     }
-    inline Reg sub (Reg a, Reg b) noexcept
+    inline Reg sub (Reg x, Reg y) noexcept
     {
-        return _mm256_sub_ps (a, b);
+        return {_mm256_sub_ps (x.a, y.a), _mm256_sub_ps (x.b, y.b)};
     }
-    inline Reg mul (Reg a, Reg b) noexcept
+    inline Reg mul (Reg x, Reg y) noexcept
     {
-        return _mm256_mul_ps (a, b);
+        return {_mm256_mul_ps (x.a, y.a), _mm256_mul_ps (x.b, y.b)};
     }
 
 #include "engine/OversamplerLaneKernels.h"
 } // namespace avx2_lanes
 #pragma GCC pop_options
 #endif
+
+// Rows of samples into lane-interleaved frames and back, four lanes by four samples at a time.
+void interleave (const float* const* rows, float* frames, int width, int numSamples) noexcept
+{
+    const auto w = (size_t)width;
+    auto i = 0;
+
+#if SYLVARET_LANES_X86
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        for (int q = 0; q < width; q += 4)
+        {
+            auto r0 = _mm_loadu_ps (rows[q] + i);
+            auto r1 = _mm_loadu_ps (rows[q + 1] + i);
+            auto r2 = _mm_loadu_ps (rows[q + 2] + i);
+            auto r3 = _mm_loadu_ps (rows[q + 3] + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            auto* to = frames + (size_t)i * w + (size_t)q;
+            _mm_storeu_ps (to, r0);
+            _mm_storeu_ps (to + w, r1);
+            _mm_storeu_ps (to + 2 * w, r2);
+            _mm_storeu_ps (to + 3 * w, r3);
+        }
+    }
+#endif
+
+    for (; i < numSamples; ++i)
+        for (int l = 0; l < width; ++l)
+            frames[(size_t)i * w + (size_t)l] = rows[l][i];
+}
+
+void deinterleave (const float* frames, float* const* rows, int width, int numSamples) noexcept
+{
+    const auto w = (size_t)width;
+    auto i = 0;
+
+#if SYLVARET_LANES_X86
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        for (int q = 0; q < width; q += 4)
+        {
+            const auto* from = frames + (size_t)i * w + (size_t)q;
+            auto r0 = _mm_loadu_ps (from);
+            auto r1 = _mm_loadu_ps (from + w);
+            auto r2 = _mm_loadu_ps (from + 2 * w);
+            auto r3 = _mm_loadu_ps (from + 3 * w);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (rows[q] + i, r0);
+            _mm_storeu_ps (rows[q + 1] + i, r1);
+            _mm_storeu_ps (rows[q + 2] + i, r2);
+            _mm_storeu_ps (rows[q + 3] + i, r3);
+        }
+    }
+#endif
+
+    for (; i < numSamples; ++i)
+        for (int l = 0; l < width; ++l)
+            rows[l][i] = frames[(size_t)i * w + (size_t)l];
+}
 
 // JUCE's snap of a filter state: anything within 1e-8 of zero, and NaN, becomes 0.
 inline float snappedToZero (float x) noexcept
@@ -163,7 +248,7 @@ void OversamplerLanes::prepare (int stagesToUse, int maxSamples, InstructionSet 
     numStages = std::clamp (stagesToUse, 1, 3);
     useAvx2 = set == InstructionSet::avx2 || (set == InstructionSet::automatic && hasAvx2());
     useAvx2 = useAvx2 && hasAvx2();
-    width = useAvx2 ? 8 : 4;
+    width = useAvx2 ? 16 : 8;
 
     upCoefficients.clear();
     downCoefficients.clear();
@@ -196,26 +281,36 @@ void OversamplerLanes::prepare (int stagesToUse, int maxSamples, InstructionSet 
 
     laneStates.assign ((size_t)(2 * OversamplerLaneState::capacity + 3) * (size_t)width, 0.0f);
     rows.assign ((size_t)rowLength * (size_t)width, 0.0f);
+    silence.assign ((size_t)rowLength, 0.0f);
+    discarded.assign ((size_t)rowLength, 0.0f);
 }
 
 void OversamplerLanes::processUp (const float* const* inputs, OversamplerLaneState* const* states, const int* channels,
                                   int numLanes, int numSamples) noexcept
 {
     numLanes = std::min (numLanes, width);
-    const auto w = (size_t)width;
+    // A few channels take the narrower kernels, so that a single band does not pay for sixteen
+    // lanes; every lane's arithmetic is the same in both.
+    const auto callWidth = useAvx2 && numLanes > sse2_lanes::width ? width : sse2_lanes::width;
+    const auto callAvx2 = callWidth > sse2_lanes::width;
+    const auto w = (size_t)callWidth;
     const auto totalStates = (int)upCoefficients.size();
 
     // Lanes without a channel run on silence from silence, and their results are dropped.
     for (int k = 0; k < totalStates; ++k)
-        for (int l = 0; l < width; ++l)
+        for (int l = 0; l < callWidth; ++l)
             laneStates[(size_t)k * w + (size_t)l] = l < numLanes ? states[l]->up[channels[l]][k] : 0.0f;
 
-    auto* in = work[0].data();
+    const float* laneInputs[maxWidth];
+    float* laneRows[maxWidth];
 
-    for (int i = 0; i < numSamples; ++i)
-        for (int l = 0; l < width; ++l)
-            in[(size_t)i * w + (size_t)l] = l < numLanes ? inputs[l][i] : 0.0f;
+    for (int l = 0; l < callWidth; ++l)
+    {
+        laneInputs[l] = l < numLanes ? inputs[l] : silence.data();
+        laneRows[l] = getUpsampled (l);
+    }
 
+    interleave (laneInputs, work[0].data(), callWidth, numSamples);
     auto frames = numSamples;
 
     for (int n = 0; n < numStages; ++n)
@@ -227,7 +322,7 @@ void OversamplerLanes::processUp (const float* const* inputs, OversamplerLaneSta
         const auto* coefficients = upCoefficients.data() + stage.upOffset;
 
 #if SYLVARET_LANES_AVX2
-        if (useAvx2)
+        if (callAvx2)
             avx2_lanes::upStage (from, to, frames, coefficients, stage.upCount, stageStates);
         else
 #endif
@@ -236,15 +331,7 @@ void OversamplerLanes::processUp (const float* const* inputs, OversamplerLaneSta
         frames *= 2;
     }
 
-    const auto* out = work[numStages % 2].data();
-
-    for (int l = 0; l < numLanes; ++l)
-    {
-        auto* row = getUpsampled (l);
-
-        for (int j = 0; j < frames; ++j)
-            row[j] = out[(size_t)j * w + (size_t)l];
-    }
+    deinterleave (work[numStages % 2].data(), laneRows, callWidth, frames);
 
     for (int l = 0; l < numLanes; ++l)
         for (int k = 0; k < totalStates; ++k)
@@ -255,11 +342,15 @@ void OversamplerLanes::processDown (float* const* outputs, OversamplerLaneState*
                                     int numLanes, int numSamples) noexcept
 {
     numLanes = std::min (numLanes, width);
-    const auto w = (size_t)width;
+    // A few channels take the narrower kernels, so that a single band does not pay for sixteen
+    // lanes; every lane's arithmetic is the same in both.
+    const auto callWidth = useAvx2 && numLanes > sse2_lanes::width ? width : sse2_lanes::width;
+    const auto callAvx2 = callWidth > sse2_lanes::width;
+    const auto w = (size_t)callWidth;
     const auto totalStates = (int)downCoefficients.size();
     auto* delays = laneStates.data() + (size_t)totalStates * w;
 
-    for (int l = 0; l < width; ++l)
+    for (int l = 0; l < callWidth; ++l)
     {
         for (int k = 0; k < totalStates; ++k)
             laneStates[(size_t)k * w + (size_t)l] = l < numLanes ? states[l]->down[channels[l]][k] : 0.0f;
@@ -268,12 +359,19 @@ void OversamplerLanes::processDown (float* const* outputs, OversamplerLaneState*
             delays[(size_t)n * w + (size_t)l] = l < numLanes ? states[l]->downDelay[channels[l]][n] : 0.0f;
     }
 
-    auto frames = numSamples * getFactor();
-    auto* top = work[0].data();
+    const float* laneRows[maxWidth];
+    float* laneOutputs[maxWidth];
 
-    for (int j = 0; j < frames; ++j)
-        for (int l = 0; l < width; ++l)
-            top[(size_t)j * w + (size_t)l] = l < numLanes ? getUpsampled (l)[j] : 0.0f;
+    for (int l = 0; l < callWidth; ++l)
+    {
+        // A lane without a channel may hold anything the caller left in its row: start it from
+        // silence so that nothing of it can reach a number that matters.
+        laneRows[l] = l < numLanes ? getUpsampled (l) : silence.data();
+        laneOutputs[l] = l < numLanes ? outputs[l] : discarded.data();
+    }
+
+    auto frames = numSamples * getFactor();
+    interleave (laneRows, work[0].data(), callWidth, frames);
 
     // From the highest rate down, as JUCE runs its stages.
     auto buffer = 0;
@@ -288,7 +386,7 @@ void OversamplerLanes::processDown (float* const* outputs, OversamplerLaneState*
         frames /= 2;
 
 #if SYLVARET_LANES_AVX2
-        if (useAvx2)
+        if (callAvx2)
             avx2_lanes::downStage (from, to, frames, coefficients, stage.downCount, stageStates, delays + (size_t)n * w);
         else
 #endif
@@ -297,13 +395,10 @@ void OversamplerLanes::processDown (float* const* outputs, OversamplerLaneState*
         buffer = 1 - buffer;
     }
 
-    const auto* out = work[buffer].data();
+    deinterleave (work[buffer].data(), laneOutputs, callWidth, numSamples);
 
     for (int l = 0; l < numLanes; ++l)
     {
-        for (int i = 0; i < numSamples; ++i)
-            outputs[l][i] = out[(size_t)i * w + (size_t)l];
-
         for (int k = 0; k < totalStates; ++k)
             states[l]->down[channels[l]][k] = snappedToZero (laneStates[(size_t)k * w + (size_t)l]);
 

@@ -62,8 +62,10 @@ private:
         int downOffset = 0, downCount = 0;
     };
 
+    static constexpr int maxWidth = 16;
+
     int numStages = 0;
-    int width = 4;
+    int width = 8;
     int rowLength = 0;
     bool useAvx2 = false;
     Stage stages[3];
@@ -72,4 +74,5 @@ private:
     std::vector<float> work[2];
     std::vector<float> laneStates;
     std::vector<float> rows;
+    std::vector<float> silence, discarded; // the input and the output of lanes without a channel
 };
