@@ -237,6 +237,9 @@ bool OversamplerLanes::hasAvx2() noexcept
 {
 #if SYLVARET_LANES_AVX2
     // Also false where the system does not save the AVX registers.
+    // The library fills in what the processor offers before main; a call from a static
+    // initialiser elsewhere may come first.
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
 #else
     return false;
