@@ -6,8 +6,8 @@
 #include <vector>
 
 // The per-channel filter states of one band's oversampling, kept in the band's own record so
-// that they reset with it. The layout follows the lanes processor's stages: every stage's
-// all-pass states in order, then for the way down one delayed-path sample per stage.
+// that they reset with it: up and down hold every stage's all-pass states, stage after stage;
+// downDelay holds each stage's last delayed-path output on the way down.
 struct OversamplerLaneState
 {
     static constexpr int capacity = 64;
