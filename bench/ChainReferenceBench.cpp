@@ -331,3 +331,25 @@ BENCHMARK (BM_Sylvaret24Cuts);
 BENCHMARK (BM_Sylvaret24DynamicBells);
 BENCHMARK (BM_Sylvaret24Harmonics)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FactoryProgramsAt4x)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+// The program that was the slowest of all before the oversampling ran in lanes, on its own so
+// that its figure is not a side effect of the distribution above.
+void BM_ProgramGlassClimbOdd (benchmark::State& state)
+{
+    usePrivateHome();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto& table = getFactoryPresets();
+    auto program = 0;
+
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == "Glass Climb (odd)")
+            program = (int)i;
+
+    for (auto _ : state)
+        state.counters["realTimeFactor"] = programRealTimeFactor (program);
+}
+} // namespace
+
+BENCHMARK (BM_ProgramGlassClimbOdd)->Iterations (3)->Unit (benchmark::kMillisecond);

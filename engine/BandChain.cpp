@@ -48,6 +48,24 @@ float levelToDb (float level) noexcept
     return 20.0f * std::log10 (std::max (level, 1.0e-9f));
 }
 
+// How far the fast envelope stands above the slow one, in 6 dB steps beyond the first dB, held
+// in [0, 1]. Where the two lie within 0.42 dB of each other, or more than 7.2 dB apart, the hold
+// alone decides the result whatever the last bits of the logarithms, so they are not worked out:
+// most sub-blocks of most bands take no logarithm at all.
+float transientRise (float fast, float slow) noexcept
+{
+    const auto f = std::max (fast, 1.0e-9f);
+    const auto s = std::max (slow, 1.0e-9f);
+
+    if (f < s * 1.05f)
+        return 0.0f;
+
+    if (f > s * 2.3f)
+        return 1.0f;
+
+    return std::clamp ((levelToDb (fast) - levelToDb (slow) - 1.0f) / 6.0f, 0.0f, 1.0f);
+}
+
 SvfSection lowPassResponse (float g) noexcept
 {
     return {g, butterworthDamping, 0.0f, 0.0f, 1.0f};
@@ -515,7 +533,7 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
     // law or a display reads it.
     const auto levelRead = publish || (p.kind == kindEq && p.dyn != 0.0f) || (p.kind == kindTransient && p.tmode == transientPunch);
     step.levelDb = levelRead ? levelToDb (envelope) : 0.0f;
-    const auto d = std::clamp ((levelToDb (fast) - levelToDb (slow) - 1.0f) / 6.0f, 0.0f, 1.0f);
+    const auto d = transientRise (fast, slow);
     const auto rising = d > state.transient;
     const auto transientCoeff = length == subBlockSize
                                     ? (rising ? chunk.transientRise[b] : chunk.transientFall[b])

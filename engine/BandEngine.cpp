@@ -77,6 +77,7 @@ void BandEngine::prepare (double newSampleRate, int maxBlockSize, int newQuality
     prepareReverbSlots();
 
     quality = juce::jlimit (0, 2, newQuality);
+    oversamplerLanes.prepare (quality + 1, maxChunkSize);
 
     for (auto& band : bands)
         buildOversampler (band);
@@ -91,11 +92,13 @@ void BandEngine::buildOversampler (BandState& band)
         2, (size_t)(quality + 1), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
     fresh->initProcessing ((size_t)maxChunkSize);
     band.oversampler = std::move (fresh);
+    band.oversamplerState = {};
 }
 
 void BandEngine::setQuality (int newQuality)
 {
     quality = juce::jlimit (0, 2, newQuality);
+    oversamplerLanes.prepare (quality + 1, maxChunkSize);
 
     for (auto& band : bands)
         buildOversampler (band);

@@ -3,6 +3,7 @@
 #include "engine/BandState.h"
 #include "engine/EngineConstants.h"
 #include "engine/EngineParams.h"
+#include "engine/OversamplerLanes.h"
 #include "engine/PitchDetector.h"
 #include "engine/ResonanceSuppressor.h"
 
@@ -51,6 +52,9 @@ public:
     int quality = 1;
 
     std::array<BandState, numBands> bands;
+    // Runs the generating bands' up- and down-sampling several channels at a time, with the
+    // coefficients of the oversamplers that quality builds.
+    OversamplerLanes oversamplerLanes;
 
     // Fundamental amplitude that each saturation character gives a sine of drive 0..6.
     float fundamentalGainTable[numCharacters][fundamentalGainPoints]{};

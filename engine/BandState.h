@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FilterDesign.h"
+#include "engine/OversamplerLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -108,6 +109,9 @@ struct BandState
     ScalarMemo attackMemo, releaseMemo, transientRiseMemo, transientFallMemo;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    // The filter states of the band's oversampling, which the engine's OversamplerLanes runs
+    // with the oversampler's coefficients; they start empty with every new oversampler.
+    OversamplerLaneState oversamplerState;
     float harmonicsLevel = 0.0f;
 
     // Haas widening. haasRunning tells whether the previous sub-block ran the Haas step, so a

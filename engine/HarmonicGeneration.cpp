@@ -601,6 +601,9 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         int usedChannels;
         int placement;
         double sumOfSquares;
+        float fromAmount;
+        float toAmount;
+        float frequency;
     };
 
     Generated generated[numBands];
@@ -625,46 +628,91 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         }
 
         const auto& p = params.bands[b];
-        const auto usedChannels = harmonicChannelsOf (p, numChannels);
         const auto glides = band.generatedAmount >= 0.0f && band.generatedKind == p.kind;
-        const auto fromAmount = glides ? band.generatedAmount : band.harmonicAmount;
-        const auto toAmount = band.harmonicAmount;
-        band.generatedAmount = toAmount;
+        auto& done = generated[numGenerated++];
+        done.band = b;
+        done.usedChannels = harmonicChannelsOf (p, numChannels);
+        done.placement = placementOf (p);
+        done.sumOfSquares = 0.0;
+        done.fromAmount = glides ? band.generatedAmount : band.harmonicAmount;
+        done.toAmount = band.harmonicAmount;
+        done.frequency = band.frequencyMemo (band.logFreq, [] (float logFreq)
+                                             { return std::exp (logFreq); });
+        band.generatedAmount = done.toAmount;
         band.generatedKind = p.kind;
-        const auto f = band.frequencyMemo (band.logFreq, [] (float logFreq)
-                                           { return std::exp (logFreq); });
-        const auto* drive = bandDrive.data() + b * maxChunkSize;
-        const auto rowLength = (size_t)maxChunkSize * (size_t)maxOversamplingFactor;
-        const ShapingRows rows{shapingRows.data(), shapingRows.data() + rowLength, shapingRows.data() + 2 * rowLength};
+    }
 
-        auto split = juce::dsp::AudioBlock<float> (bandSplit).getSubsetChannelBlock ((size_t)(2 * b), 2).getSubBlock (0, (size_t)numSamples);
-        auto up = band.oversampler->processSamplesUp (split);
-        const auto factor = (int)band.oversampler->getOversamplingFactor();
+    // The generating bands go through the oversampling a few at a time, both channels of each
+    // band side by side in the lanes: up, shaped band by band, and down again into their split.
+    const auto rowLength = (size_t)maxChunkSize * (size_t)maxOversamplingFactor;
+    const ShapingRows shaping{shapingRows.data(), shapingRows.data() + rowLength, shapingRows.data() + 2 * rowLength};
+    const auto factor = oversamplerLanes.getFactor();
+    const auto bandsPerCall = std::max (1, oversamplerLanes.getWidth() / 2);
 
-        if (p.kind == kindHarmonics)
+    for (int first = 0; first < numGenerated; first += bandsPerCall)
+    {
+        const auto count = std::min (bandsPerCall, numGenerated - first);
+        float* splitRows[2 * numBands];
+        OversamplerLaneState* states[2 * numBands];
+        int channels[2 * numBands];
+
+        for (int k = 0; k < count; ++k)
         {
-            // Each harmonic fades out between 14 and 17 kHz.
-            const auto& row = flavourRows[(size_t)std::clamp (p.hmode, 0, numFlavours - 1)];
-            float weights[numHarmonicWeights];
+            const auto b = generated[first + k].band;
 
-            for (int h = 2; h <= 6; ++h)
-                weights[h - 2] = std::clamp ((17000.0f - (float)h * f) / 3000.0f, 0.0f, 1.0f) * row[(size_t)(h - 2)];
-
-            for (int c = 0; c < usedChannels; ++c)
-                shapePureHarmonics (up.getChannelPointer ((size_t)c), bandEnvelope.getReadPointer (2 * b + c), drive,
-                                    numSamples, factor, fromAmount, toAmount, weights, rows);
-        }
-        else
-        {
-            const auto maxDriveOf = [] (float amount)
-            { return std::pow (std::clamp (amount, 0.0f, 1.0f), 1.5f) * 6.0f; };
-
-            for (int c = 0; c < usedChannels; ++c)
-                shapeSaturationAs (p.character, up.getChannelPointer ((size_t)c), bandEnvelope.getReadPointer (2 * b + c),
-                                   drive, numSamples, factor, maxDriveOf (fromAmount), maxDriveOf (toAmount), fundamentalGainTable, rows, c > 0);
+            for (int c = 0; c < 2; ++c)
+            {
+                splitRows[2 * k + c] = bandSplit.getWritePointer (2 * b + c);
+                states[2 * k + c] = &bands[(size_t)b].oversamplerState;
+                channels[2 * k + c] = c;
+            }
         }
 
-        band.oversampler->processSamplesDown (split);
+        oversamplerLanes.processUp (splitRows, states, channels, 2 * count, numSamples);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& done = generated[first + k];
+            const auto b = done.band;
+            const auto& p = params.bands[b];
+            const auto* drive = bandDrive.data() + b * maxChunkSize;
+            const auto f = done.frequency;
+
+            if (p.kind == kindHarmonics)
+            {
+                // Each harmonic fades out between 14 and 17 kHz.
+                const auto& row = flavourRows[(size_t)std::clamp (p.hmode, 0, numFlavours - 1)];
+                float weights[numHarmonicWeights];
+
+                for (int h = 2; h <= 6; ++h)
+                    weights[h - 2] = std::clamp ((17000.0f - (float)h * f) / 3000.0f, 0.0f, 1.0f) * row[(size_t)(h - 2)];
+
+                for (int c = 0; c < done.usedChannels; ++c)
+                    shapePureHarmonics (oversamplerLanes.getUpsampled (2 * k + c), bandEnvelope.getReadPointer (2 * b + c), drive,
+                                        numSamples, factor, done.fromAmount, done.toAmount, weights, shaping);
+            }
+            else
+            {
+                const auto maxDriveOf = [] (float amount)
+                { return std::pow (std::clamp (amount, 0.0f, 1.0f), 1.5f) * 6.0f; };
+
+                for (int c = 0; c < done.usedChannels; ++c)
+                    shapeSaturationAs (p.character, oversamplerLanes.getUpsampled (2 * k + c), bandEnvelope.getReadPointer (2 * b + c),
+                                       drive, numSamples, factor, maxDriveOf (done.fromAmount), maxDriveOf (done.toAmount),
+                                       fundamentalGainTable, shaping, c > 0);
+            }
+        }
+
+        oversamplerLanes.processDown (splitRows, states, channels, 2 * count, numSamples);
+    }
+
+    for (int g = 0; g < numGenerated; ++g)
+    {
+        const auto& done = generated[g];
+        const auto b = done.band;
+        const auto& p = params.bands[b];
+        auto& band = bands[(size_t)b];
+        const auto f = done.frequency;
 
         // The post high-pass removes the fundamental's region and any offset; the low-pass
         // tames the top of pure harmonics and of the Tape character.
@@ -682,13 +730,7 @@ void BandEngine::processHarmonics (const ChunkContext& chunk, const EngineParams
         const auto hasLowPass = lowPassHz > 0.0f;
         const auto lowPassStep = hasLowPass ? (float)(1.0 - std::exp (-2.0 * pi * (double)lowPassHz / fs)) : 1.0f;
 
-        auto& done = generated[numGenerated++];
-        done.band = b;
-        done.usedChannels = usedChannels;
-        done.placement = placementOf (p);
-        done.sumOfSquares = 0.0;
-
-        for (int c = 0; c < usedChannels; ++c)
+        for (int c = 0; c < done.usedChannels; ++c)
             lanes[numLanes++] = {bandSplit.getWritePointer (2 * b + c), highPass, band.postHighPassState[c],
                                  &band.postLowPassState[c], hasLowPass, lowPassStep};
     }
