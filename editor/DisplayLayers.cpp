@@ -2,8 +2,17 @@
 
 namespace ui
 {
-void DisplayLayers::drawBackdrop (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 key, const Painter& paintBackdrop)
+void DisplayLayers::drawBackdrop (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 key, juce::Rectangle<int> inputInterior,
+                                  const Painter& paintBackdrop)
 {
+    if (!caching || inputInterior.isEmpty())
+    {
+        backdrop.draw (g, area, key, true, paintBackdrop);
+        return;
+    }
+
+    juce::Graphics::ScopedSaveState save (g);
+    g.excludeClipRegion (inputInterior);
     backdrop.draw (g, area, key, true, paintBackdrop);
 }
 

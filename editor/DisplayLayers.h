@@ -20,7 +20,10 @@ public:
 
     DisplayLayers() = default;
 
-    void drawBackdrop (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 key, const Painter& paintBackdrop);
+    // The backdrop, except where the input fill's image will cover every pixel (inputInterior):
+    // that image is opaque and replaces them whole, so copying the backdrop there first is waste.
+    void drawBackdrop (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 key, juce::Rectangle<int> inputInterior,
+                       const Painter& paintBackdrop);
 
     // The input fill within outline: paintFilledBackdrop paints the backdrop with the fill over
     // all of it, paintFill the fill alone over what is already drawn.

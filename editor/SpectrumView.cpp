@@ -490,6 +490,33 @@ void SpectrumView::buildAnalyserPath (juce::Path& path, const AnalyserCurve& cur
     }
 }
 
+juce::Rectangle<int> SpectrumView::analyserFillInterior (const AnalyserCurve& curve, juce::Rectangle<int> columns) const
+{
+    if (numPoints < 2 || (int)curve.display.size() < numPoints || columns.isEmpty())
+        return {};
+
+    // The segments over the columns join the points from the one left of them to the one right
+    // of them; a straight segment lies no lower than its lower end.
+    const auto step = plotArea.getWidth() / (float)(numPoints - 1);
+    const auto first = juce::jlimit (0, numPoints - 1, (int)std::floor (((float)columns.getX() - plotArea.getX()) / step));
+    const auto last = juce::jlimit (0, numPoints - 1, (int)std::ceil (((float)columns.getRight() - plotArea.getX()) / step));
+    const auto bottom = plotArea.getBottom() + 2.0f;
+    auto lowest = plotArea.getY();
+
+    for (int i = first; i <= last; ++i)
+        lowest = std::max (lowest, juce::jlimit (plotArea.getY(), bottom, analyserDbToY (curve.display[(size_t)i])));
+
+    // A whole unit of room either side keeps the edges' antialiased pixels out at any density.
+    const auto top = (int)std::ceil (lowest) + 1;
+    const auto end = (int)std::floor (bottom) - 1;
+
+    if (end <= top)
+        return {};
+
+    return juce::Rectangle<int>::leftTopRightBottom (columns.getX(), top, columns.getRight(), end)
+        .getIntersection (plotArea.getSmallestIntegerContainer());
+}
+
 void SpectrumView::drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& curve, juce::Colour stroke,
                                       juce::Colour fill, float thickness) const
 {
@@ -622,7 +649,9 @@ void SpectrumView::paint (juce::Graphics& g)
 void SpectrumView::paintFrame (juce::Graphics& g, FrameShapes& frame)
 {
     const auto backdropKey = (juce::int64)mode * 4 + juce::jlimit (0, 3, (int)stateProperty ("anaRange", 1));
-    layers.drawBackdrop (g, getLocalBounds(), backdropKey, [this] (juce::Graphics& layer)
+    const auto inputInterior = numPoints > 0 && inputCurve.valid ? analyserFillInterior (inputCurve, g.getClipBounds())
+                                                                 : juce::Rectangle<int>();
+    layers.drawBackdrop (g, getLocalBounds(), backdropKey, inputInterior, [this] (juce::Graphics& layer)
                          { paintBackdrop (layer); });
 
     if (numPoints > 0 && inputCurve.valid)

@@ -118,6 +118,8 @@ public:
 
     juce::Path analyserPath (const AnalyserCurve& curve, bool closed) const;
     void buildAnalyserPath (juce::Path& path, const AnalyserCurve& curve, bool closed) const;
+    // The part of columns that the curve's closed fill covers whole: pixels wholly inside it.
+    juce::Rectangle<int> analyserFillInterior (const AnalyserCurve& curve, juce::Rectangle<int> columns) const;
     void drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& curve, juce::Colour stroke,
                             juce::Colour fill, float thickness) const;
     juce::Path responsePath (const std::vector<float>& values, bool closed) const;
