@@ -130,14 +130,18 @@ std::vector<juce::Rectangle<int>> TraceStrips::movedStrips (const Frame& frame, 
         const auto right = next >= numPoints - 1 ? owner.getWidth() : pointX (next);
         const auto from = std::max (0, first - reach);
         const auto to = std::min (numPoints - 1, next + reach);
-        auto top = std::numeric_limits<float>::max();
-        auto bottom = std::numeric_limits<float>::lowest();
-        auto moved = false;
+        // Each trace moves within its own band of heights: apart, the bands repaint far fewer
+        // pixels than the box around all of them.
+        std::vector<juce::Range<float>> spans;
 
         // A moved point moves the segments to its neighbours too, down to where they join the
         // neighbours' points.
         const auto span = [&] (const std::vector<float>& before, const std::vector<float>& now, const std::function<float (float)>& toY)
         {
+            auto top = std::numeric_limits<float>::max();
+            auto bottom = std::numeric_limits<float>::lowest();
+            auto moved = false;
+
             for (int i = from; i <= to; ++i)
             {
                 if (before[(size_t)i] == now[(size_t)i])
@@ -154,6 +158,9 @@ std::vector<juce::Rectangle<int>> TraceStrips::movedStrips (const Frame& frame, 
                     }
                 }
             }
+
+            if (moved)
+                spans.push_back ({top - margin, bottom + margin});
         };
 
         for (size_t k = 0; k < traces.size(); ++k)
@@ -163,10 +170,25 @@ std::vector<juce::Rectangle<int>> TraceStrips::movedStrips (const Frame& frame, 
         if (!frame.resonance.empty())
             span (resonance, frame.resonance, layout.resonanceY);
 
-        if (moved)
+        // Bands that meet, or nearly, become one: each strip painted costs every drawing
+        // operation its setting up again.
+        std::sort (spans.begin(), spans.end(), [] (juce::Range<float> a, juce::Range<float> b)
+                   { return a.getStart() < b.getStart(); });
+
+        std::vector<juce::Range<float>> joined;
+
+        for (const auto& s : spans)
         {
-            const auto strip = juce::Rectangle<int>::leftTopRightBottom (left, (int)std::floor (top - margin),
-                                                                         right, (int)std::ceil (bottom + margin));
+            if (!joined.empty() && s.getStart() <= joined.back().getEnd() + joinGap)
+                joined.back() = joined.back().getUnionWith (s);
+            else
+                joined.push_back (s);
+        }
+
+        for (const auto& s : joined)
+        {
+            const auto strip = juce::Rectangle<int>::leftTopRightBottom (left, (int)std::floor (s.getStart()),
+                                                                         right, (int)std::ceil (s.getEnd()));
             strips.push_back (strip.getIntersection (owner.getLocalBounds()));
         }
     }
@@ -185,19 +207,24 @@ std::vector<juce::Rectangle<int>> TraceStrips::merged (const std::vector<juce::R
 
     for (const auto& strip : strips)
     {
-        if (!result.empty())
-        {
-            auto& last = result.back();
-            const auto both = last.getUnion (strip);
+        // The strip joins one of the previous column's that it continues (the strips of a column
+        // come together in the list, the most recent last).
+        auto joined = false;
 
-            if ((double)(area (both) - area (last) - area (strip)) <= mergeSlack)
+        for (auto it = result.rbegin(); it != result.rend() && it - result.rbegin() < 8; ++it)
+        {
+            const auto both = it->getUnion (strip);
+
+            if (it->getRight() >= strip.getX() && (double)(area (both) - area (*it) - area (strip)) <= mergeSlack)
             {
-                last = both;
-                continue;
+                *it = both;
+                joined = true;
+                break;
             }
         }
 
-        result.push_back (strip);
+        if (!joined)
+            result.push_back (strip);
     }
 
     return result;

@@ -55,7 +55,10 @@ public:
     static constexpr double mergeSlack = 4000.0;
 
     // More strips than this waiting for a paint (a view not being painted) repaint everything.
-    static constexpr size_t maxPendingStrips = 64;
+    static constexpr size_t maxPendingStrips = 160;
+
+    // Bands of heights within one column closer than this (units of the view) are painted as one.
+    static constexpr float joinGap = 24.0f;
 
 private:
     std::vector<juce::Rectangle<int>> movedStrips (const Frame& frame, const Layout& layout) const;

@@ -207,3 +207,33 @@ TEST (TraceStrips, PaintsStripByStripOnlyWhenTheStripsAreTheWholeClip)
         }
     }
 }
+
+// Two traces moving far apart in the same columns repaint two bands, not the box around both.
+TEST (TraceStrips, TracesFarApartRepaintApart)
+{
+    StripsRig rig;
+    const auto input = flat (-100.0f); // y 220
+    auto output = flat (-5.0f);        // y 30
+    const auto tickBoth = [&rig, &input, &output]
+    {
+        ui::TraceStrips::Frame frame;
+        frame.signature = 1;
+        frame.traces = {&input, &output, nullptr};
+        rig.strips.frameTicked (std::move (frame), rig.layout);
+    };
+
+    tickBoth();
+    rig.recorder->clear();
+
+    auto movedInput = input;
+    movedInput[100] = -95.0f;
+    output[100] = -10.0f;
+    ui::TraceStrips::Frame frame;
+    frame.signature = 1;
+    frame.traces = {&movedInput, &output, nullptr};
+    rig.strips.frameTicked (std::move (frame), rig.layout);
+
+    EXPECT_EQ (rig.strips.pendingStrips(), 2u);
+    EXPECT_FALSE (rig.recorder->region().intersects (juce::Rectangle<int> (0, 80, width, 100)))
+        << "between the traces: " << rig.recorder->region().getBounds().toString();
+}
