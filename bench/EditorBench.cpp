@@ -1,3 +1,4 @@
+#include "bench/BenchHelpers.h"
 #include "editor/SylvaretEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/SylvaretProcessor.h"
@@ -8,15 +9,20 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 // The editor as a user sees it while audio plays: the main page with eight bands and the
-// resonance overlay, the analyser rings fed with noise, at the design size and at twice it.
+// resonance overlay, at the design size and at twice it, with noise or with music played through
+// the processor in real time (one display frame's worth of samples per frame). Noise barely moves
+// the smoothed traces; music moves them across much of the display every frame.
 // A full frame paints the whole window; a frame tick is one display frame's work (analysis,
 // readouts) plus painting what that frame asked to repaint; the analysis alone is the display's
 // own tick without any painting. Needs a display (xvfb-run works).
@@ -47,9 +53,20 @@ void setPlain (SylvaretProcessor& p, const juce::String& id, float plainValue)
         param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
+enum class Signal
+{
+    noise,
+    music
+};
+
+const char* signalName (Signal signal)
+{
+    return signal == Signal::music ? "music" : "noise";
+}
+
 struct EditorRig
 {
-    explicit EditorRig (int width)
+    EditorRig (int width, Signal signalKind)
     {
         processor.prepareToPlay (48000.0, 512);
 
@@ -82,15 +99,24 @@ struct EditorRig
             processor.engine.resonanceSuppressor.liftDisplay[k] = 1.5f * std::exp (-std::pow ((x - 0.3f) * 14.0f, 2.0f));
         }
 
-        juce::Random random (7);
+        // Eight seconds: the music's four chords twice over.
+        constexpr int loopSamples = 8 * 48000;
 
-        for (auto& block : noise)
+        if (signalKind == Signal::music)
         {
-            block.resize (samplesPerFrame);
-
-            for (auto& s : block)
-                s = 0.3f * (2.0f * random.nextFloat() - 1.0f);
+            signal = makeMusic (loopSamples, 48000.0, 7);
         }
+        else
+        {
+            signal.setSize (2, loopSamples);
+            juce::Random random (7);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < loopSamples; ++i)
+                    signal.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+        }
+
+        block.setSize (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), samplesPerFrame);
 
         editor = std::make_unique<SylvaretEditor> (processor);
         editor->setSize (width, width * SylvaretEditor::designHeight / SylvaretEditor::designWidth);
@@ -118,14 +144,16 @@ struct EditorRig
         processor.releaseResources();
     }
 
-    // One frame of audio: what the processor's callback leaves in the rings and the meters.
+    // One frame of audio through the processor's callback, which fills the rings and the meters.
     void feed()
     {
-        const auto& block = noise[(size_t)frame++ % noise.size()];
-        processor.preFifo.push (block.data(), samplesPerFrame);
-        processor.postFifo.push (block.data(), samplesPerFrame);
-        processor.inputPeak = 0.3f + 0.01f * (float)(frame % 7);
-        processor.outputPeak = 0.28f + 0.01f * (float)(frame % 5);
+        const auto start = (frame++ * samplesPerFrame) % (signal.getNumSamples() - samplesPerFrame + 1);
+        block.clear();
+
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, signal, ch, start, samplesPerFrame);
+
+        processor.processBlock (block, midi);
     }
 
     void paintFullFrame()
@@ -138,7 +166,8 @@ struct EditorRig
     std::unique_ptr<SylvaretEditor> editor;
     editor_testing::RepaintRecorder* recorder = nullptr;
     juce::Image image;
-    std::array<std::vector<float>, 16> noise;
+    juce::AudioBuffer<float> signal, block;
+    juce::MidiBuffer midi;
     int frame = 0;
 };
 
@@ -148,7 +177,11 @@ std::unique_ptr<EditorRig> makeRig (benchmark::State& state)
     static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (gui);
     useScratchHome();
-    return std::make_unique<EditorRig> ((int)state.range (0));
+    const auto signalKind = (Signal)state.range (1);
+    auto rig = std::make_unique<EditorRig> ((int)state.range (0), signalKind);
+    state.SetLabel ((juce::String (rig->editor->getWidth()) + " x " + juce::String (rig->editor->getHeight()) + ", " + signalName (signalKind))
+                        .toStdString());
+    return rig;
 }
 
 double msSince (std::chrono::steady_clock::time_point start)
@@ -188,10 +221,8 @@ static void BM_EditorFullFrame (benchmark::State& state)
     }
 
     reportSpread (state, std::move (frameMs));
-
-    state.SetLabel ((juce::String (rig->editor->getWidth()) + " x " + juce::String (rig->editor->getHeight())).toStdString());
 }
-BENCHMARK (BM_EditorFullFrame)->Arg (1180)->Arg (2360)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_EditorFullFrame)->ArgsProduct ({{1180, 2360}, {(int)Signal::noise, (int)Signal::music}})->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
 // (b) One steady frame: the main view's tick (analysis, reference update and readouts at their
 // own rates) and the painting of the region it asked to repaint. The counters split the two and
@@ -231,7 +262,7 @@ static void BM_EditorFrameTick (benchmark::State& state)
     state.counters["paint_per_tick"] = tickMs > 0.0 ? paintMs / tickMs : 0.0;
     state.counters["repainted"] = area / (n * windowArea);
 }
-BENCHMARK (BM_EditorFrameTick)->Arg (1180)->Arg (2360)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_EditorFrameTick)->ArgsProduct ({{1180, 2360}, {(int)Signal::noise, (int)Signal::music}})->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
 // (c) The display's analysis alone: its tick with the repaint request thrown away.
 static void BM_EditorAnalysis (benchmark::State& state)
@@ -246,4 +277,98 @@ static void BM_EditorAnalysis (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK (BM_EditorAnalysis)->Arg (1180)->Arg (2360)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_EditorAnalysis)->ArgsProduct ({{1180, 2360}, {(int)Signal::noise, (int)Signal::music}})->Unit (benchmark::kMillisecond)->MinTime (2.0);
+
+namespace
+{
+// A transparent layer over the whole editor, painted whenever the window paints any part of it:
+// the window's paint count without a hook in the editor.
+struct PaintCounter final : public juce::Component
+{
+    PaintCounter()
+    {
+        setInterceptsMouseClicks (false, false);
+        setOpaque (false);
+    }
+
+    void paint (juce::Graphics&) override { ++paints; }
+
+    int paints = 0;
+};
+
+double threadCpuSeconds()
+{
+    rusage usage{};
+    getrusage (RUSAGE_THREAD, &usage);
+    return (double)usage.ru_utime.tv_sec + (double)usage.ru_stime.tv_sec + 1.0e-6 * ((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec);
+}
+} // namespace
+
+// (d) As a user runs it: the editor in a window on the display, its frames paced by the display's
+// blanks, the signal played through the processor from an audio thread in real time (512-sample
+// blocks at 48 kHz), for ten seconds. Reports the message thread's share of a core, the frames
+// painted per second and the message thread's CPU per painted frame. The window needs a screen
+// larger than it: xvfb-run -s "-screen 0 2560x1600x24" for the 2x size.
+static void BM_EditorLive (benchmark::State& state)
+{
+    auto rig = makeRig (state);
+    auto& editor = *rig->editor;
+
+    // The window collects the repaints now.
+    editor.setCachedComponentImage (nullptr);
+    rig->recorder = nullptr;
+
+    PaintCounter counter;
+    editor.addAndMakeVisible (counter);
+    counter.setBounds (editor.getLocalBounds());
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    for (auto _ : state)
+    {
+        std::atomic<bool> running{true};
+
+        std::thread audio (
+            [&]
+            {
+                constexpr int blockSize = 512;
+                juce::AudioBuffer<float> buffer (rig->block.getNumChannels(), blockSize);
+                juce::MidiBuffer midi;
+                auto next = std::chrono::steady_clock::now();
+                int position = 0;
+
+                while (running)
+                {
+                    buffer.clear();
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.copyFrom (ch, 0, rig->signal, ch, position, blockSize);
+
+                    rig->processor.processBlock (buffer, midi);
+                    position = (position + blockSize) % (rig->signal.getNumSamples() - blockSize);
+                    next += std::chrono::microseconds ((long long)(1.0e6 * blockSize / 48000.0));
+                    std::this_thread::sleep_until (next);
+                }
+            });
+
+        constexpr int seconds = 10;
+        const auto paintsBefore = counter.paints;
+        const auto cpuBefore = threadCpuSeconds();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (seconds * 1000);
+        const auto cpu = threadCpuSeconds() - cpuBefore;
+        const auto paints = counter.paints - paintsBefore;
+        running = false;
+        audio.join();
+
+        state.counters["message_thread_share"] = cpu / seconds;
+        state.counters["frames_per_second"] = (double)paints / seconds;
+        state.counters["cpu_per_frame_ms"] = paints > 0 ? 1000.0 * cpu / paints : 0.0;
+    }
+
+    editor.removeFromDesktop();
+}
+BENCHMARK (BM_EditorLive)
+    ->ArgsProduct ({{1180, 2360}, {(int)Signal::noise, (int)Signal::music}})
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);

@@ -7,12 +7,12 @@ namespace ui
 {
 namespace
 {
-using ElementType = juce::Path::Iterator::PathElementType;
+    using ElementType = juce::Path::Iterator::PathElementType;
 
-bool isSegment (ElementType type)
-{
-    return type == ElementType::lineTo || type == ElementType::quadraticTo || type == ElementType::cubicTo;
-}
+    bool isSegment (ElementType type)
+    {
+        return type == ElementType::lineTo || type == ElementType::quadraticTo || type == ElementType::cubicTo;
+    }
 } // namespace
 
 ColumnCutter::ColumnCutter (const juce::Path& path)
@@ -179,5 +179,19 @@ juce::Path ColumnCutter::keepWithin (float left, float right, float margin) cons
 
     closeRun();
     return kept;
+}
+
+juce::Path StripPath::within (const std::optional<juce::Rectangle<int>>& strip)
+{
+    if (!strip.has_value())
+        return path;
+
+    if (!cutReady)
+    {
+        cutter.reset (path);
+        cutReady = true;
+    }
+
+    return cutter.keepWithin ((float)strip->getX(), (float)strip->getRight());
 }
 } // namespace ui

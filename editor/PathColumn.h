@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
 #include <vector>
 
 namespace ui
@@ -48,5 +49,28 @@ private:
     std::vector<Element> elements;
     std::vector<Block> blocks;
     bool nonZeroWinding = true;
+};
+
+// A path drawn whole in some paints and strip by strip in others: the cut is prepared once per
+// path, and only when a strip first asks for it.
+class StripPath final
+{
+public:
+    // The path to build anew; its cut is prepared again when next needed.
+    juce::Path& rebuild()
+    {
+        cutReady = false;
+        return path;
+    }
+
+    const juce::Path& whole() const { return path; }
+
+    // The part of the path that matters inside the strip's columns, or all of it without a strip.
+    juce::Path within (const std::optional<juce::Rectangle<int>>& strip);
+
+private:
+    juce::Path path;
+    ColumnCutter cutter;
+    bool cutReady = false;
 };
 } // namespace ui

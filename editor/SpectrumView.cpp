@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <utility>
 
 namespace ui
@@ -41,6 +39,7 @@ SpectrumView::SpectrumView (SylvaretProcessor& p, Look& l)
     , processor (p)
     , look (l)
     , analysisFrame ((size_t)analyser.size, 0.0f)
+    , frameSignature (p)
 {
     addChildComponent (nodePanel);
     addChildComponent (motionPanel);
@@ -54,16 +53,6 @@ SpectrumView::SpectrumView (SylvaretProcessor& p, Look& l)
 
     setWantsKeyboardFocus (false);
     setOpaque (true);
-
-    for (auto* parameter : processor.getParameters())
-    {
-        const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter);
-
-        if (const auto* value = withId != nullptr ? processor.parameters.getRawParameterValue (withId->paramID) : nullptr)
-            parameterValues.push_back (value);
-        else
-            otherParameters.push_back (parameter);
-    }
 }
 
 SpectrumView::~SpectrumView() = default;
@@ -356,215 +345,28 @@ void SpectrumView::tick (double dtSeconds)
         frozenCurve.valid = false;
     }
 
-    repaintWhatMoved();
-}
+    TraceStrips::Frame frame;
+    frame.signature = frameSignature.of (*this);
+    frame.traces = {inputCurve.valid ? &inputCurve.display : nullptr, outputCurve.valid ? &outputCurve.display : nullptr,
+                    layerCurve.valid ? &layerCurve.display : nullptr};
+    frame.resonance = resonanceDrawn() ? resonanceValues() : std::vector<float>();
+    // The sidechain curve moves on its own, with masking zones the strips do not follow.
+    frame.wholeAnyway = sidechainCurve.valid;
 
-juce::uint64 SpectrumView::frameSignature() const
-{
-    // Everything the picture is drawn from besides the analyser and resonance curves: every
-    // parameter, the engine's display values, the view's own state.
-    juce::uint64 hash = 14695981039346656037ull;
+    TraceStrips::Layout layout;
+    layout.plotArea = plotArea;
+    layout.numPoints = numPoints;
+    layout.traceY = [this] (float db)
+    { return juce::jlimit (plotArea.getY(), plotArea.getBottom() + 2.0f, analyserDbToY (db)); };
+    layout.resonanceY = [this] (float db)
+    { return juce::jlimit (plotArea.getY(), plotArea.getBottom(), gainToY (db)); };
 
-    // Whole values at a time: each step is a bijection of the hash, so any one value changing
-    // changes the result.
-    const auto add = [&hash] (const auto value)
-    {
-        static_assert (sizeof (value) <= sizeof (juce::uint64));
-        juce::uint64 bits = 0;
-        std::memcpy (&bits, &value, sizeof (value));
-        hash = (hash ^ bits) * 1099511628211ull;
-    };
-
-    // The parameters' own values, read straight: asking each for its normalised value costs a
-    // range conversion apiece.
-    for (const auto* value : parameterValues)
-        add (value->load (std::memory_order_relaxed));
-
-    for (const auto* parameter : otherParameters)
-        add (parameter->getValue());
-
-    const auto& engine = processor.engine;
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        add (engine.bandGainDb[b].load());
-        add (engine.bandFreqHz[b].load());
-        add (engine.bandMotion[b].load());
-        add (engine.bandHarmonicsLevel[b].load());
-    }
-
-    add (engine.pitchHz.load());
-    add (engine.pitchConfidence.load());
-    add (processor.suppressorFftSize.load());
-    add (processor.soloBand.load());
-    add (processor.sampleRate.load());
-    add (displayRange());
-
-    for (const auto value : {mode, cardBand, hoverNode, hoverCardBand, hoverSustainBand, dragBand, dragMode, numPoints, getWidth(), getHeight()})
-        add (value);
-
-    for (const auto band : selection)
-        add (band);
-
-    for (const auto value : {marquee.getX(), marquee.getY(), marquee.getWidth(), marquee.getHeight()})
-        add (value);
-
-    for (const auto flag : {freeze, inputCurve.valid, outputCurve.valid, sidechainCurve.valid, layerCurve.valid, frozenCurve.valid})
-        add (flag);
-
-    return hash;
+    strips.frameTicked (std::move (frame), layout);
 }
 
 bool SpectrumView::resonanceDrawn() const
 {
     return mode == 7 || param ("resoOn") > 0.5f;
-}
-
-void SpectrumView::repaintWhatMoved()
-{
-    const auto signature = frameSignature();
-    const AnalyserCurve* const moving[] = {&inputCurve, &outputCurve, &layerCurve};
-    const auto resonance = resonanceDrawn() ? resonanceValues() : std::vector<float>();
-    const auto resonanceVisible = std::any_of (resonance.begin(), resonance.end(), [] (float v)
-                                               { return std::abs (v) > 0.05f; });
-
-    auto whole = signature != shownSignature || numPoints < 2 || sidechainCurve.valid || resonanceVisible != shownResonanceVisible || resonance.size() != shownResonance.size();
-
-    for (int k = 0; k < 3; ++k)
-        if (moving[k]->valid && shownCurves[k].size() != moving[k]->display.size())
-            whole = true;
-
-    if (whole)
-    {
-        pendingSlices.clear();
-        repaint();
-    }
-    else
-    {
-        // Pixels below both the old and the new curve look the same in both frames (the fills'
-        // gradients hang on fixed heights), so each strip repaints only between the two, with
-        // room for the strokes, and not at all where nothing moved. The widest moving stroke
-        // (the output's) reaches 0.65 units from its points, its antialiasing a pixel more.
-        constexpr int pointsPerStrip = 32;
-        constexpr float margin = 2.0f;
-        const auto step = plotArea.getWidth() / (float)(numPoints - 1);
-        const auto analyserY = [this] (float db)
-        { return juce::jlimit (plotArea.getY(), plotArea.getBottom() + 2.0f, analyserDbToY (db)); };
-        const auto resonanceY = [this] (float db)
-        { return juce::jlimit (plotArea.getY(), plotArea.getBottom(), gainToY (db)); };
-        const auto pointX = [this, step] (int i)
-        { return (int)std::floor (plotArea.getX() + (float)i * step); };
-        const auto reach = (int)std::ceil (margin / step) + 1;
-
-        // The strips are columns side by side, so each one paints under a plain rectangular
-        // clip.
-        std::vector<juce::Rectangle<int>> strips;
-
-        for (int first = 0; first < numPoints - 1; first += pointsPerStrip)
-        {
-            const auto next = first + pointsPerStrip;
-            const auto left = first == 0 ? 0 : pointX (first);
-            const auto right = next >= numPoints - 1 ? getWidth() : pointX (next);
-            const auto from = std::max (0, first - reach);
-            const auto to = std::min (numPoints - 1, next + reach);
-            auto top = std::numeric_limits<float>::max();
-            auto bottom = std::numeric_limits<float>::lowest();
-            auto moved = false;
-
-            // A moved point moves the segments to its neighbours too, down to where they join
-            // the neighbours' points.
-            const auto span = [&] (const std::vector<float>& before, const std::vector<float>& now, auto toY)
-            {
-                for (int i = from; i <= to; ++i)
-                {
-                    if (before[(size_t)i] == now[(size_t)i])
-                        continue;
-
-                    moved = true;
-
-                    for (auto j = std::max (0, i - 1); j <= std::min (numPoints - 1, i + 1); ++j)
-                    {
-                        for (const auto y : {toY (before[(size_t)j]), toY (now[(size_t)j])})
-                        {
-                            top = std::min (top, y);
-                            bottom = std::max (bottom, y);
-                        }
-                    }
-                }
-            };
-
-            for (int k = 0; k < 3; ++k)
-                if (moving[k]->valid)
-                    span (shownCurves[k], moving[k]->display, analyserY);
-
-            if (!resonance.empty())
-                span (shownResonance, resonance, resonanceY);
-
-            if (moved)
-            {
-                const auto strip = juce::Rectangle<int>::leftTopRightBottom (left, (int)std::floor (top - margin),
-                                                                             right, (int)std::ceil (bottom + margin));
-                strips.push_back (strip.getIntersection (getLocalBounds()));
-            }
-        }
-
-        // Neighbouring strips of similar height go together: every strip painted costs each
-        // drawing operation its setting up again, which only a real saving of pixels repays.
-        const auto area = [] (const juce::Rectangle<int>& r)
-        { return (juce::int64)r.getWidth() * (juce::int64)r.getHeight(); };
-
-        std::vector<juce::Rectangle<int>> merged;
-
-        for (const auto& strip : strips)
-        {
-            if (!merged.empty())
-            {
-                auto& last = merged.back();
-                const auto both = last.getUnion (strip);
-
-                if ((double)(area (both) - area (last) - area (strip)) <= stripMergeSlack)
-                {
-                    last = both;
-                    continue;
-                }
-            }
-
-            merged.push_back (strip);
-        }
-
-        // JUCE's rasteriser gives the last pixel column of a clip only 255/256 of a shape that
-        // runs on past it. Each strip therefore reaches one column into its right neighbour:
-        // a neighbour that is repainted too paints that column again after it, exactly, and one
-        // that is not is painted over its own unchanged picture, which such a blend keeps.
-        // Strips wait for the paint that uses them; a view that is not painted (hidden, or in a
-        // window that skips frames) must not pile them up.
-        if (pendingSlices.size() + merged.size() > maxPendingSlices)
-        {
-            pendingSlices.clear();
-            repaint();
-        }
-        else
-        {
-            for (const auto& strip : merged)
-            {
-                const auto reaching = strip.withRight (std::min (getWidth(), strip.getRight() + 1));
-                repaint (reaching);
-                pendingSlices.push_back (reaching);
-            }
-        }
-    }
-
-    shownSignature = signature;
-    shownResonance = resonance;
-    shownResonanceVisible = resonanceVisible;
-
-    for (int k = 0; k < 3; ++k)
-    {
-        if (moving[k]->valid)
-            shownCurves[k] = moving[k]->display;
-        else
-            shownCurves[k].clear();
-    }
 }
 
 void SpectrumView::analyse (const AnalyserFifo& ring, AnalyserCurve& curve, double dt)
@@ -688,6 +490,33 @@ void SpectrumView::buildAnalyserPath (juce::Path& path, const AnalyserCurve& cur
     }
 }
 
+juce::Rectangle<int> SpectrumView::analyserFillInterior (const AnalyserCurve& curve, juce::Rectangle<int> columns) const
+{
+    if (numPoints < 2 || (int)curve.display.size() < numPoints || columns.isEmpty())
+        return {};
+
+    // The segments over the columns join the points from the one left of them to the one right
+    // of them; a straight segment lies no lower than its lower end.
+    const auto step = plotArea.getWidth() / (float)(numPoints - 1);
+    const auto first = juce::jlimit (0, numPoints - 1, (int)std::floor (((float)columns.getX() - plotArea.getX()) / step));
+    const auto last = juce::jlimit (0, numPoints - 1, (int)std::ceil (((float)columns.getRight() - plotArea.getX()) / step));
+    const auto bottom = plotArea.getBottom() + 2.0f;
+    auto lowest = plotArea.getY();
+
+    for (int i = first; i <= last; ++i)
+        lowest = std::max (lowest, juce::jlimit (plotArea.getY(), bottom, analyserDbToY (curve.display[(size_t)i])));
+
+    // A whole unit of room either side keeps the edges' antialiased pixels out at any density.
+    const auto top = (int)std::ceil (lowest) + 1;
+    const auto end = (int)std::floor (bottom) - 1;
+
+    if (end <= top)
+        return {};
+
+    return juce::Rectangle<int>::leftTopRightBottom (columns.getX(), top, columns.getRight(), end)
+        .getIntersection (plotArea.getSmallestIntegerContainer());
+}
+
 void SpectrumView::drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& curve, juce::Colour stroke,
                                       juce::Colour fill, float thickness) const
 {
@@ -773,13 +602,12 @@ std::vector<float> SpectrumView::resonanceValues() const
 //==============================================================================
 void SpectrumView::paint (juce::Graphics& g)
 {
-    const auto slices = std::exchange (pendingSlices, {});
-
     // Kept from frame to frame, so its paths and lists reuse their storage.
     auto& frame = frameShapes;
-    frame.signature = frameSignature();
+    frame.signature = frameSignature.of (*this);
     // The resonance curve as the frame's tick saw it: the repaint it asked for covers the move
     // to those values, not to any the audio thread has published since.
+    const auto& shownResonance = strips.shownResonance();
     frame.resonance = shownResonance.size() == (size_t)numPoints ? shownResonance : resonanceValues();
     frame.nodes.clear();
 
@@ -792,92 +620,52 @@ void SpectrumView::paint (juce::Graphics& g)
         }
     }
 
-    frame.inputFill.clear();
-    frame.outputFill.clear();
-    frame.outputOutline.clear();
+    auto& inputFill = frame.inputFill.rebuild();
+    auto& outputFill = frame.outputFill.rebuild();
+    auto& outputOutline = frame.outputOutline.rebuild();
+    inputFill.clear();
+    outputFill.clear();
+    outputOutline.clear();
 
     if (numPoints > 0)
     {
         if (inputCurve.valid)
-            buildAnalyserPath (frame.inputFill, inputCurve, true);
+            buildAnalyserPath (inputFill, inputCurve, true);
 
         if (outputCurve.valid)
         {
-            buildAnalyserPath (frame.outputFill, outputCurve, true);
+            buildAnalyserPath (outputFill, outputCurve, true);
             buildAnalyserPath (frame.outputLine, outputCurve, false);
             juce::PathStrokeType (outputStrokeThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-                .createStrokedPath (frame.outputOutline, frame.outputLine, {},
+                .createStrokedPath (outputOutline, frame.outputLine, {},
                                     g.getInternalContext().getPhysicalPixelScaleFactor());
         }
     }
 
-    // A frame in which only the traces moved asked for a few strips; painting each strip on its
-    // own blends only their pixels instead of the whole box around them. Anything else in the
-    // clip (an exposed window, a child's repaint) is painted in one pass. Taking the strips out
-    // of the clip answers that exactly in a scaled context too, where asking whether the clip
-    // meets a rectangle only tests the clip's bounds; where scaling leaves slivers between the
-    // strips, the frame is painted in one pass.
-    const auto stripsCoverClip = [&g, &slices]
-    {
-        juce::Graphics::ScopedSaveState save (g);
-
-        for (const auto& slice : slices)
-            g.excludeClipRegion (slice);
-
-        return g.isClipEmpty();
-    };
-
-    if (slices.size() < 2 || !stripsCoverClip())
-    {
-        paintFrame (g, frame);
-        return;
-    }
-
-    frame.inputCutter.reset (frame.inputFill);
-    frame.outputCutter.reset (frame.outputFill);
-    frame.outlineCutter.reset (frame.outputOutline);
-
-    for (const auto& slice : slices)
-    {
-        juce::Graphics::ScopedSaveState save (g);
-
-        if (g.reduceClipRegion (slice))
-        {
-            paintingStrip = slice;
-            paintFrame (g, frame);
-        }
-    }
-
-    paintingStrip.reset();
+    strips.paint (g, [this, &frame] (juce::Graphics& context)
+                  { paintFrame (context, frame); });
 }
 
-juce::Path SpectrumView::fitted (const ColumnCutter& cutter, const juce::Path& path) const
-{
-    if (!paintingStrip.has_value())
-        return path;
-
-    return cutter.keepWithin ((float)paintingStrip->getX(), (float)paintingStrip->getRight());
-}
-
-void SpectrumView::paintFrame (juce::Graphics& g, const FrameShapes& frame)
+void SpectrumView::paintFrame (juce::Graphics& g, FrameShapes& frame)
 {
     const auto backdropKey = (juce::int64)mode * 4 + juce::jlimit (0, 3, (int)stateProperty ("anaRange", 1));
-    backdrop.draw (g, getLocalBounds(), backdropKey, true, [this] (juce::Graphics& layer)
-                   { paintBackdrop (layer); });
+    const auto inputInterior = numPoints > 0 && inputCurve.valid ? analyserFillInterior (inputCurve, g.getClipBounds())
+                                                                 : juce::Rectangle<int>();
+    layers.drawBackdrop (g, getLocalBounds(), backdropKey, inputInterior, [this] (juce::Graphics& layer)
+                         { paintBackdrop (layer); });
 
-    if (numPoints > 0 && inputCurve.valid && !inputFillBackdrop.enabled)
+    if (numPoints > 0 && inputCurve.valid)
     {
-        drawAnalyserCurve (g, inputCurve, juce::Colours::transparentBlack, inputFillColour, 0.0f);
-    }
-    else if (numPoints > 0 && inputCurve.valid)
-    {
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (fitted (frame.inputCutter, frame.inputFill));
-        inputFillBackdrop.draw (g, getLocalBounds(), backdropKey, true, [this] (juce::Graphics& layer)
-                                {
-                                    paintBackdrop (layer);
-                                    setAnalyserFill (layer, inputFillColour);
-                                    layer.fillAll(); });
+        layers.drawInputFill (
+            g, getLocalBounds(), backdropKey, frame.inputFill.within (strips.currentStrip()),
+            [this] (juce::Graphics& layer)
+            {
+                paintBackdrop (layer);
+                setAnalyserFill (layer, inputFillColour);
+                layer.fillAll();
+            },
+            [this] (juce::Graphics& direct)
+            { drawAnalyserCurve (direct, inputCurve, juce::Colours::transparentBlack, inputFillColour, 0.0f); });
     }
 
     if (numPoints == 0)
@@ -904,19 +692,8 @@ void SpectrumView::paintFrame (juce::Graphics& g, const FrameShapes& frame)
         paintResonancePage (g, resonance);
     }
 
-    // Above the traces lies what moves only with the frame's signature. While a frame paints in
-    // strips (only the traces moved), it comes from an image of those layers; any other paint
-    // draws them afresh and lets the image be painted again, so nothing the signature misses
-    // (the mouse over a handle, say) can linger in it.
-    if (!paintingStrip.has_value())
-    {
-        topLayers.invalidate();
-        paintTopLayers (g, frame);
-        return;
-    }
-
-    topLayers.draw (g, getLocalBounds(), (juce::int64)signature, false, [this, &frame] (juce::Graphics& layer)
-                    { paintTopLayers (layer, frame); });
+    layers.drawTopLayers (g, getLocalBounds(), signature, strips.currentStrip().has_value(), [this, &frame] (juce::Graphics& layer)
+                          { paintTopLayers (layer, frame); });
 }
 
 void SpectrumView::paintTopLayers (juce::Graphics& g, const FrameShapes& frame)
@@ -1006,7 +783,7 @@ void SpectrumView::paintGrid (juce::Graphics& g) const
     }
 }
 
-void SpectrumView::paintAnalyser (juce::Graphics& g, const FrameShapes& frame) const
+void SpectrumView::paintAnalyser (juce::Graphics& g, FrameShapes& frame)
 {
     const auto none = juce::Colours::transparentBlack;
 
@@ -1055,9 +832,9 @@ void SpectrumView::paintAnalyser (juce::Graphics& g, const FrameShapes& frame) c
     if (outputCurve.valid)
     {
         setAnalyserFill (g, brightText.withAlpha (0.06f));
-        g.fillPath (fitted (frame.outputCutter, frame.outputFill));
+        g.fillPath (frame.outputFill.within (strips.currentStrip()));
         g.setColour (brightText.withAlpha (0.78f));
-        g.fillPath (fitted (frame.outlineCutter, frame.outputOutline));
+        g.fillPath (frame.outputOutline.within (strips.currentStrip()));
     }
 }
 
@@ -1099,26 +876,17 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
     if (!visible)
         return;
 
-    // The suppressor's curve often holds still between frames while the analyser moves: its
-    // path and stroked outline (stroked as Graphics::strokePath would) are kept until it moves.
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    auto& shapes = resonanceShapes;
-
-    if (!shapes.valid || shapes.signature != signature || shapes.scale != scale || shapes.values != values)
-    {
-        shapes.closed = responsePath (values, true);
-        shapes.outline.clear();
-        juce::PathStrokeType (1.0f).createStrokedPath (shapes.outline, responsePath (values, false), {}, scale);
-        shapes.closedCutter = ColumnCutter (shapes.closed);
-        shapes.outlineCutter = ColumnCutter (shapes.outline);
-        shapes.values = values;
-        shapes.signature = signature;
-        shapes.scale = scale;
-        shapes.valid = true;
-    }
+    // The suppressor's curve often holds still between frames while the analyser moves.
+    resonanceShapes.update (signature, values, g.getInternalContext().getPhysicalPixelScaleFactor(),
+                            [this, &values] (KeptShapes& shapes)
+                            {
+                                shapes.add ({}, responsePath (values, true));
+                                shapes.addStroke ({}, responsePath (values, false), juce::PathStrokeType (1.0f));
+                            });
 
     const auto zeroY = gainToY (0.0f);
-    const auto closed = fitted (shapes.closedCutter, shapes.closed);
+    const auto& strip = strips.currentStrip();
+    const auto closed = resonanceShapes[0].path.within (strip);
     const auto plot = plotArea.getSmallestIntegerContainer();
 
     {
@@ -1136,7 +904,7 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
     }
 
     g.setColour (resonanceColour.brighter (0.3f).withAlpha (0.8f));
-    g.fillPath (fitted (shapes.outlineCutter, shapes.outline));
+    g.fillPath (resonanceShapes[1].path.within (strip));
 
     g.setColour (resonanceColour.withAlpha (0.9f));
     g.setFont (look.font (7.5f));
@@ -1206,37 +974,18 @@ void SpectrumView::paintResonancePage (juce::Graphics& g, const std::vector<floa
 
 void SpectrumView::paintBandCurves (juce::Graphics& g, juce::uint64 signature)
 {
-    // Stroking is done as Graphics::strokePath does it, at the context's pixel density, so the
-    // outlines kept fill exactly the pixels a fresh stroke would.
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    if (!bandShapesValid || signature != bandShapesKey || scale != bandShapesScale)
-    {
-        bandShapes.clear();
-        buildBandShapes (scale);
-        bandShapesKey = signature;
-        bandShapesScale = scale;
-        bandShapesValid = true;
-    }
-
-    for (const auto& shape : bandShapes)
-    {
-        g.setColour (shape.colour);
-        g.fillPath (shape.path);
-    }
+    bandShapes.update (signature, {}, g.getInternalContext().getPhysicalPixelScaleFactor(), [this] (KeptShapes& shapes)
+                       { buildBandShapes (shapes); });
+    bandShapes.fillAll (g);
 }
 
-void SpectrumView::buildBandShapes (float scale)
+void SpectrumView::buildBandShapes (KeptShapes& shapes)
 {
-    const auto add = [this] (juce::Colour colour, juce::Path path)
-    { bandShapes.push_back ({std::move (path), colour}); };
+    const auto add = [&shapes] (juce::Colour colour, juce::Path path)
+    { shapes.add (colour, std::move (path)); };
 
-    const auto stroke = [&add, scale] (juce::Colour colour, const juce::Path& path, const juce::PathStrokeType& type)
-    {
-        juce::Path outline;
-        type.createStrokedPath (outline, path, {}, scale);
-        add (colour, std::move (outline));
-    };
+    const auto stroke = [&shapes] (juce::Colour colour, const juce::Path& path, const juce::PathStrokeType& type)
+    { shapes.addStroke (colour, path, type); };
 
     const auto modeColour = kindColour (mode);
     const auto motionPage = mode == 8;

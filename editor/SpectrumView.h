@@ -1,9 +1,12 @@
 #pragma once
 
-#include "editor/LayerCache.h"
+#include "editor/DisplayLayers.h"
+#include "editor/FrameSignature.h"
+#include "editor/KeptShapes.h"
 #include "editor/MotionEditor.h"
 #include "editor/NodePanel.h"
 #include "editor/PathColumn.h"
+#include "editor/TraceStrips.h"
 #include "engine/EngineConstants.h"
 #include "engine/FilterDesign.h"
 #include "processor/SpectrumAnalyser.h"
@@ -11,7 +14,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class AnalyserFifo;
@@ -116,6 +118,8 @@ public:
 
     juce::Path analyserPath (const AnalyserCurve& curve, bool closed) const;
     void buildAnalyserPath (juce::Path& path, const AnalyserCurve& curve, bool closed) const;
+    // The part of columns that the curve's closed fill covers whole: pixels wholly inside it.
+    juce::Rectangle<int> analyserFillInterior (const AnalyserCurve& curve, juce::Rectangle<int> columns) const;
     void drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& curve, juce::Colour stroke,
                             juce::Colour fill, float thickness) const;
     juce::Path responsePath (const std::vector<float>& values, bool closed) const;
@@ -158,54 +162,12 @@ public:
     float dragStartValues[3 * numBands]{};
     std::vector<float> harmonicCutCurves[2];
 
-    // The background, glow and both grids with their labels: they move only with the size,
-    // the page's colour and the range, so frames draw them from an image.
-    LayerCache backdrop;
-
-    // The backdrop with the input spectrum's fill laid over all of it: the input curve shows
-    // its share through the curve's outline instead of blending the fill anew each frame.
-    LayerCache inputFillBackdrop;
-
-    // The bands' curves, nodes, cards and frame, which lie above the traces, as one transparent
-    // image for frames in which only the traces moved.
-    LayerCache topLayers;
-
-    // The bands' curves as filled outlines (strokes already stroked): they change with the
-    // frame's signature, not with the analyser, so frames in which only the analyser moves fill
-    // them without building and stroking the paths again.
-    struct Shape
-    {
-        juce::Path path;
-        juce::Colour colour;
-    };
-
-    std::vector<Shape> bandShapes;
-    juce::uint64 bandShapesKey = 0;
-    float bandShapesScale = 0.0f;
-    bool bandShapesValid = false;
-
-    // The resonance overlay's filled and stroked shapes, for the values and frame they show.
-    struct ResonanceShapes
-    {
-        std::vector<float> values;
-        juce::uint64 signature = 0;
-        float scale = 0.0f;
-        juce::Path closed, outline;
-        ColumnCutter closedCutter, outlineCutter;
-        bool valid = false;
-    } resonanceShapes;
-
-    // What the last frame showed: while nothing but the analyser and resonance curves moves, a
-    // frame repaints only the strips those curves passed through.
-    juce::uint64 shownSignature = 0;
-    std::vector<float> shownCurves[3]; // input, output, layer: the display values drawn
-    std::vector<float> shownResonance;
-    bool shownResonanceVisible = false;
-
-    // The strips asked for since the last paint, when only the traces moved.
-    std::vector<juce::Rectangle<int>> pendingSlices;
-    static constexpr double stripMergeSlack = 4000.0; // square units of the view
-    static constexpr size_t maxPendingSlices = 64;
+    // The frame machinery: what each frame repaints, and the parts of the picture kept from
+    // frame to frame.
+    FrameSignature frameSignature;
+    TraceStrips strips{*this};
+    DisplayLayers layers;
+    KeptShapes bandShapes, resonanceShapes;
 
 private:
     static bool isCutType (int type);
@@ -220,11 +182,7 @@ private:
     void dragSelectedNodes (const juce::MouseEvent& e);
 
     void analyse (const AnalyserFifo& ring, AnalyserCurve& curve, double dt);
-    juce::uint64 frameSignature() const;
-    std::vector<const std::atomic<float>*> parameterValues; // every parameter's, for the signature
-    std::vector<const juce::AudioProcessorParameter*> otherParameters;
     bool resonanceDrawn() const;
-    void repaintWhatMoved();
     float param (int band, const char* suffix) const;
     float param (const char* id) const;
     juce::var stateProperty (const juce::Identifier& name, const juce::var& fallback) const;
@@ -236,8 +194,8 @@ private:
     {
         juce::uint64 signature = 0;
         std::vector<float> resonance;
-        juce::Path inputFill, outputFill, outputLine, outputOutline;
-        ColumnCutter inputCutter, outputCutter, outlineCutter;
+        juce::Path outputLine;
+        StripPath inputFill, outputFill, outputOutline;
 
         struct Node
         {
@@ -255,21 +213,17 @@ private:
 
     static constexpr float outputStrokeThickness = 1.3f;
 
-    void paintFrame (juce::Graphics& g, const FrameShapes& frame);
+    void paintFrame (juce::Graphics& g, FrameShapes& frame);
     void paintTopLayers (juce::Graphics& g, const FrameShapes& frame);
-
-    // While one strip of a frame paints, the long curves are cut down to its columns.
-    std::optional<juce::Rectangle<int>> paintingStrip;
-    juce::Path fitted (const ColumnCutter& cutter, const juce::Path& path) const;
     void paintBackdrop (juce::Graphics& g) const;
     void setAnalyserFill (juce::Graphics& g, juce::Colour fill) const;
     void paintGrid (juce::Graphics& g) const;
-    void paintAnalyser (juce::Graphics& g, const FrameShapes& frame) const;
+    void paintAnalyser (juce::Graphics& g, FrameShapes& frame);
     void paintOtherKindSum (juce::Graphics& g);
     void paintResonanceOverlay (juce::Graphics& g, const std::vector<float>& values, juce::uint64 signature);
     void paintResonancePage (juce::Graphics& g, const std::vector<float>& values) const;
     void paintBandCurves (juce::Graphics& g, juce::uint64 signature);
-    void buildBandShapes (float scale);
+    void buildBandShapes (KeptShapes& shapes);
     void paintPitchFollow (juce::Graphics& g) const;
     void paintNode (juce::Graphics& g, int band) const;
     void paintHarmonicMarkers (juce::Graphics& g, int band, juce::Point<float> node, juce::Colour colour) const;

@@ -133,9 +133,7 @@ struct BusyEditor : public ::testing::Test
         view.cacheControlImages (on);
 
         view.backdrop.enabled = on;
-        view.spectrum.backdrop.enabled = on;
-        view.spectrum.inputFillBackdrop.enabled = on;
-        view.spectrum.topLayers.enabled = on;
+        view.spectrum.layers.setCaching (on);
     }
 
     // A page (the main one unless said) at width, painted whole into a fresh picture as a
@@ -516,7 +514,7 @@ TEST_F (BusyEditor, UnpaintedFramesKeepNoBacklogOfStrips)
         pushNoise (processor.preFifo, 0.3f, 800, 500 + frame);
         pushNoise (processor.postFifo, 0.2f, 800, 600 + frame);
         view.tick (1.0 / 60.0);
-        ASSERT_LE (view.spectrum.pendingSlices.size(), ui::SpectrumView::maxPendingSlices) << "frame " << frame;
+        ASSERT_LE (view.spectrum.strips.pendingStrips(), ui::TraceStrips::maxPendingStrips) << "frame " << frame;
     }
 
     recorder.paintRequested (shown);
