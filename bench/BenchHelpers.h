@@ -4,6 +4,22 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstdlib>
+
+// The processor and the editor read and write per-user files: every benchmark runs in a
+// private HOME made once per process, never in the real one.
+inline void usePrivateHome()
+{
+    static const auto home = []
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sylvaret-bench-home", "", false);
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        return folder;
+    }();
+    juce::ignoreUnused (home);
+}
 
 // Seconds of audio processed per CPU second: 1 is just real time on one core.
 inline void reportRealTimeFactor (benchmark::State& state, int samplesPerIteration, double sampleRate)

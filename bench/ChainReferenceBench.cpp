@@ -228,20 +228,6 @@ double threadCpuSeconds()
     return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
 }
 
-// The processor reads and writes per-user files: keep the benchmark away from the real ones.
-void usePrivateHome()
-{
-    static const auto home = []
-    {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sylvaret-bench-home", "", false);
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        return folder;
-    }();
-    juce::ignoreUnused (home);
-}
-
 double programRealTimeFactor (int program)
 {
     constexpr int warmUpBlocks = 16;

@@ -25,19 +25,6 @@ constexpr double fs = 384000.0;
 constexpr int hostBlock = 17;
 constexpr int burstLength = (int)(0.05 * fs);
 
-void usePrivateHome()
-{
-    static const auto home = []
-    {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sylvaret-bench-home", "", false);
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        return folder;
-    }();
-    juce::ignoreUnused (home);
-}
-
 juce::AudioBuffer<float> makeInput (Input kind)
 {
     auto input = makePinkNoise (burstLength, 11);

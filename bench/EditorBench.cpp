@@ -32,21 +32,6 @@ namespace
 constexpr double frameSeconds = 1.0 / 60.0;
 constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
 
-// The editor reads and writes the user's settings folder: keep the benchmark out of the real one.
-void useScratchHome()
-{
-    static const auto home = []
-    {
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("sylvaret-bench-home", "", false);
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        return folder;
-    }();
-    juce::ignoreUnused (home);
-}
-
 void setPlain (SylvaretProcessor& p, const juce::String& id, float plainValue)
 {
     if (auto* param = p.parameters.getParameter (id))
@@ -176,7 +161,7 @@ std::unique_ptr<EditorRig> makeRig (benchmark::State& state)
     // Left alive to the end: the process exits without shutting JUCE's GUI down.
     static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (gui);
-    useScratchHome();
+    usePrivateHome();
     const auto signalKind = (Signal)state.range (1);
     auto rig = std::make_unique<EditorRig> ((int)state.range (0), signalKind);
     state.SetLabel ((juce::String (rig->editor->getWidth()) + " x " + juce::String (rig->editor->getHeight()) + ", " + signalName (signalKind))

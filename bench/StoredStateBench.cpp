@@ -1,3 +1,4 @@
+#include "bench/BenchHelpers.h"
 #include "processor/HostState.h"
 #include "processor/SylvaretProcessor.h"
 
@@ -23,11 +24,7 @@ void setUpOnce()
 {
     static const bool ready = []
     {
-        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("sylvaret-bench-home-" + juce::String (getpid()), "", false);
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        usePrivateHome();
         new juce::ScopedJuceInitialiser_GUI();
         return true;
     }();
