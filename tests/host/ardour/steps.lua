@@ -9,7 +9,7 @@
 --   add                    inserts SYLVARET (VST3) as the track's first plug-in
 --   program=LABEL          loads a factory program through Ardour's preset interface
 --   set=PARAMETER=VALUE    sets a parameter (by its name, normalised 0..1) through its control
---   wait=SECONDS           lets the plug-in's own threads and timers run
+--   wait=SECONDS           lets the plug-in's own threads and timers run, and the engine run as much audio
 --   dump=NAME              writes every parameter value to OUT_DIR/NAME.params
 --   host-program=NAME      writes what Ardour takes as the current program to OUT_DIR/NAME.program
 --   latency=NAME           writes the plug-in's reported latency to OUT_DIR/NAME.latency
@@ -115,8 +115,17 @@ function actions.set(assignment)
            "Ardour refused " .. assignment)
 end
 
+-- Waits the time and also until the engine has run that much audio: on a loaded machine the
+-- Dummy backend falls behind the clock, and what the plug-in settles to before an export
+-- depends on how much it has processed, not on how long the test slept.
 function actions.wait(seconds)
-    sleep(tonumber(seconds))
+    local duration = tonumber(seconds)
+    local wanted = AudioEngine:processed_samples() + duration * Session:nominal_sample_rate()
+    local started = now()
+    sleep(duration)
+    while AudioEngine:processed_samples() < wanted and now() - started < 10 * duration do
+        sleep(0.05)
+    end
 end
 
 function actions.dump(name)
