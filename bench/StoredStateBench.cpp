@@ -1,6 +1,7 @@
 #include "bench/BenchHelpers.h"
 #include "processor/HostState.h"
 #include "processor/SylvaretProcessor.h"
+#include "tests/helpers/NestedStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,20 +70,7 @@ std::string nestedCopies (const std::string& saved)
         text.insert (end, number.find ('.') == std::string::npos ? "." + zeros : zeros);
     }
 
-    const std::string closing = "</SYLVARET>";
-    const auto firstSlotB = text.find (closing, text.find ("<SYLVARET", text.find ("<AB"))) + closing.size();
-    const auto slotB = text.substr (firstSlotB, text.find (closing, firstSlotB) + closing.size() - firstSlotB);
-
-    for (int level = 0; level < 30; ++level)
-    {
-        const auto abStart = text.find ("<AB");
-        const auto slotBStart = text.find (closing, text.find ("<SYLVARET", abStart)) + closing.size();
-        const auto abEnd = text.rfind ("</AB>");
-        const auto ab = text.substr (abStart, abEnd + 5 - abStart);
-        text = text.substr (0, slotBStart) + slotB.substr (0, slotB.size() - closing.size()) + ab + closing + text.substr (abEnd);
-    }
-
-    return text;
+    return nestThroughSlotB (text, 30);
 }
 
 juce::MemoryBlock savedState (int kind)

@@ -301,34 +301,12 @@ const EngineCase engineCases[] = {
 //==============================================================================
 // Factory programs through the real processor.
 
-class PlayingTransport final : public juce::AudioPlayHead
-{
-public:
-    explicit PlayingTransport (double sampleRate)
-        : fs (sampleRate)
-    {
-    }
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        info.setTimeInSamples (samplePosition);
-        info.setPpqPosition ((double)samplePosition / fs * 2.0);
-        return info;
-    }
-
-    double fs;
-    juce::int64 samplePosition = 0;
-};
-
 engine_rig::Stereo renderProgram (int program, double fs, int blockSize, double seconds)
 {
     const auto numSamples = (int)(seconds * fs);
     auto out = testSignal (fs, numSamples, 77);
     auto processor = std::make_unique<SylvaretProcessor>();
-    PlayingTransport transport (fs);
+    engine_rig::PlayingTransport transport (fs);
     processor->setPlayHead (&transport);
     processor->setRateAndBufferSizeDetails (fs, blockSize);
     processor->prepareToPlay (fs, blockSize);

@@ -18,6 +18,29 @@ namespace engine_rig
 {
 inline constexpr double pi = 3.14159265358979323846;
 
+// A host transport playing at 120 bpm from the sample the test sets, for code that follows tempo.
+class PlayingTransport final : public juce::AudioPlayHead
+{
+public:
+    explicit PlayingTransport (double sampleRate)
+        : fs (sampleRate)
+    {
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setTimeInSamples (samplePosition);
+        info.setPpqPosition ((double)samplePosition / fs * 2.0);
+        return info;
+    }
+
+    double fs;
+    juce::int64 samplePosition = 0;
+};
+
 struct Stereo
 {
     std::vector<float> left, right;

@@ -304,22 +304,6 @@ engine_rig::Stereo renderEngine (const EngineScenario& scenario)
 // Factory programs through the real processor: the first program of each category, and the
 // slowest program of all.
 
-class PlayingTransport final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        info.setTimeInSamples (samplePosition);
-        info.setPpqPosition ((double)samplePosition / fs * 2.0);
-        return info;
-    }
-
-    juce::int64 samplePosition = 0;
-};
-
 std::vector<juce::String> programsToRender()
 {
     std::vector<juce::String> names;
@@ -356,7 +340,7 @@ engine_rig::Stereo renderProgram (const juce::String& name)
     }
 
     auto processor = std::make_unique<SylvaretProcessor>();
-    PlayingTransport transport;
+    engine_rig::PlayingTransport transport (fs);
     processor->setPlayHead (&transport);
     processor->setRateAndBufferSizeDetails (fs, blockSize);
     processor->prepareToPlay (fs, blockSize);

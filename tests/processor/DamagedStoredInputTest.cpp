@@ -8,6 +8,7 @@
 #include "processor/StepPatterns.h"
 #include "processor/SylvaretProcessor.h"
 #include "tests/helpers/LoadedValues.h"
+#include "tests/helpers/NestedStates.h"
 #include "tests/helpers/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -796,7 +797,9 @@ TEST (DamagedStoredInput, NoStoredFileIsReadOrReplacedUnlessItIsABoundedRegularF
                 << "the save blocked";
 
             if (!kind.regular || use.keepsUnreadRegularFiles)
+            {
                 EXPECT_TRUE (Fingerprint::of (use.file) == before) << "the save replaced what it could not read";
+            }
 
             removeAnything (use.file);
         }
@@ -973,21 +976,8 @@ TEST (DamagedStoredInput, StatesNestedThroughTheirSlotsLoadTheFormatsOwnLevels)
     source.copyToOtherSlot();
     setParameter (source, "b1freq", 2000.0f);
 
-    // Slot B of each copy carries, inside it, the A/B child of the copy before: 30 levels, as
-    // deep as stored XML may go.
-    auto text = stateText (source);
-    const std::string closing = "</SYLVARET>";
-    const auto firstSlotB = text.find (closing, text.find ("<SYLVARET", text.find ("<AB"))) + closing.size();
-    const auto slotB = text.substr (firstSlotB, text.find (closing, firstSlotB) + closing.size() - firstSlotB);
-
-    for (int level = 0; level < 30; ++level)
-    {
-        const auto abStart = text.find ("<AB");
-        const auto slotBStart = text.find (closing, text.find ("<SYLVARET", abStart)) + closing.size();
-        const auto abEnd = text.rfind ("</AB>");
-        const auto ab = text.substr (abStart, abEnd + 5 - abStart);
-        text = text.substr (0, slotBStart) + slotB.substr (0, slotB.size() - closing.size()) + ab + closing + text.substr (abEnd);
-    }
+    // 30 levels of copies nested through slot B, as deep as stored XML may go.
+    const auto text = nestThroughSlotB (stateText (source), 30);
 
     ASSERT_NE (parseStateBlob (blobOf (text).getData(), (int)blobOf (text).getSize()), nullptr) << "stored XML takes this depth";
 
