@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -185,6 +186,13 @@ TEST (DamagedAudioInput, PreparingWhileBlocksRunNeverFreesMemoryUnderThem)
         // Let some blocks through between the host's calls.
         std::this_thread::yield();
     }
+
+    // After the last prepare the plug-in must sound again; on a loaded machine the blocks in
+    // between may all have met a prepare or the program's latency.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+
+    while (soundingBlocks.load() == 0 && juce::Time::getMillisecondCounterHiRes() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     hostDone = true;
     audio.join();
