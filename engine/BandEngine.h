@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BandState.h"
+#include "engine/DetectorLanes.h"
 #include "engine/EngineConstants.h"
 #include "engine/EngineParams.h"
 #include "engine/OversamplerLanes.h"
@@ -36,7 +37,7 @@ public:
     std::atomic<float> bandFreqHz[numBands];
     std::atomic<float> bandHarmonicsLevel[numBands];
     std::atomic<float> bandTransient[numBands];
-    std::atomic<float> bandLevelDb[numBands];
+    std::atomic<float> bandLevel[numBands]; // the detector's envelope: levelToDb gives the dB shown
     std::atomic<float> bandMotion[numBands];
     std::atomic<float> resonanceCut[numResonanceBands];
     std::atomic<float> resonanceAverageCut{0.0f};
@@ -55,6 +56,8 @@ public:
     // Runs the generating bands' up- and down-sampling several channels at a time, with the
     // coefficients of the oversamplers that quality builds.
     OversamplerLanes oversamplerLanes;
+    // Runs the level detectors of every band that runs side by side, one lane per band.
+    DetectorLanes detectorLanes;
 
     // Fundamental amplitude that each saturation character gives a sine of drive 0..6.
     float fundamentalGainTable[numCharacters][fundamentalGainPoints]{};
