@@ -538,8 +538,12 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
 
     const auto runFixed = [&] (const PreparedDesign& prepared) noexcept
     {
+        std::array<std::array<float*, 2>, maxFilterSections> states;
+
         for (int s = 0; s < prepared.sectionCount; ++s)
-            runSection (prepared.sections[(size_t)s], lanes, sectionStates (s).data());
+            states[(size_t)s] = sectionStates (s);
+
+        runSections (prepared.sections.data(), prepared.sectionCount, lanes, states.data());
 
         if (prepared.hasOnePole)
             runOnePole (&prepared.onePoleGain, 0, prepared.onePoleHighPass, lanes, onePoleStates().data());
