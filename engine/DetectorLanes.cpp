@@ -229,8 +229,29 @@ DetectorLanes::DetectorLanes (InstructionSet set) noexcept
 
 void DetectorLanes::add (const Lane& lane) noexcept
 {
-    if (count < numBands)
-        lanes[count++] = lane;
+    if (count >= numBands)
+        return;
+
+    const auto k = count++;
+    const auto& c = lane.filter;
+    rows[rowA1][k] = c.a1;
+    rows[rowA2][k] = c.a2;
+    rows[rowA3][k] = c.a3;
+    rows[rowM0][k] = c.m0;
+    rows[rowM1][k] = c.m1;
+    rows[rowM2][k] = c.m2;
+    rows[rowAttack][k] = lane.attack;
+    rows[rowRelease][k] = lane.release;
+    rows[rowWeightLeft][k] = lane.weightLeft;
+    rows[rowWeightRight][k] = lane.weightRight;
+    rows[rowSidechain][k] = bitsAsFloat (lane.sidechain ? 0xffffffffu : 0u);
+    rows[rowIc1][k] = lane.filterState[0];
+    rows[rowIc2][k] = lane.filterState[1];
+    rows[rowEnvelope][k] = *lane.envelope;
+    rows[rowFast][k] = *lane.fast;
+    rows[rowSlow][k] = *lane.slow;
+    anySidechain = anySidechain || lane.sidechain;
+    destinations[k] = {lane.filterState, lane.envelope, lane.fast, lane.slow};
 }
 
 void DetectorLanes::run (const float* left, const float* right, const float* sidechainLeft, const float* sidechainRight,
@@ -239,39 +260,24 @@ void DetectorLanes::run (const float* left, const float* right, const float* sid
     if (count == 0 || length <= 0)
         return;
 
-    length = std::min (length, subBlockSize);
-    auto anySidechain = false;
-
-    // Lanes past count keep zeros and the default section, so they stay at zero.
-    const auto used = std::min (numBands, count + 7 - (count + 7) % 8);
-
-    for (int k = 0; k < used; ++k)
-    {
-        const auto inUse = k < count;
-        const Lane unused;
-        const auto& lane = inUse ? lanes[k] : unused;
-        const auto& c = lane.filter;
-        rows[rowA1][k] = c.a1;
-        rows[rowA2][k] = c.a2;
-        rows[rowA3][k] = c.a3;
-        rows[rowM0][k] = c.m0;
-        rows[rowM1][k] = c.m1;
-        rows[rowM2][k] = c.m2;
-        rows[rowAttack][k] = lane.attack;
-        rows[rowRelease][k] = lane.release;
-        rows[rowWeightLeft][k] = lane.weightLeft;
-        rows[rowWeightRight][k] = lane.weightRight;
-        rows[rowSidechain][k] = bitsAsFloat (lane.sidechain ? 0xffffffffu : 0u);
-        rows[rowIc1][k] = inUse ? lane.filterState[0] : 0.0f;
-        rows[rowIc2][k] = inUse ? lane.filterState[1] : 0.0f;
-        rows[rowEnvelope][k] = inUse ? *lane.envelope : 0.0f;
-        rows[rowFast][k] = inUse ? *lane.fast : 0.0f;
-        rows[rowSlow][k] = inUse ? *lane.slow : 0.0f;
-        anySidechain = anySidechain || lane.sidechain;
-    }
-
     if (anySidechain && (sidechainLeft == nullptr || sidechainRight == nullptr))
         return;
+
+    length = std::min (length, subBlockSize);
+
+    // The lanes past count in the last register run on zeros through a section that passes
+    // its input, so they stay at zero.
+    const auto used = std::min (numBands, count + 7 - (count + 7) % 8);
+    const SvfCoefficients unused;
+
+    for (int k = count; k < used; ++k)
+    {
+        for (auto& row : rows)
+            row[k] = 0.0f;
+
+        rows[rowA1][k] = unused.a1;
+        rows[rowM0][k] = unused.m0;
+    }
 
 #if SYLVARET_DETECTOR_AVX2
     if (useAvx2)
@@ -284,11 +290,11 @@ void DetectorLanes::run (const float* left, const float* right, const float* sid
 
     for (int k = 0; k < count; ++k)
     {
-        const auto& lane = lanes[k];
-        lane.filterState[0] = rows[rowIc1][k];
-        lane.filterState[1] = rows[rowIc2][k];
-        *lane.envelope = rows[rowEnvelope][k];
-        *lane.fast = rows[rowFast][k];
-        *lane.slow = rows[rowSlow][k];
+        const auto& to = destinations[k];
+        to.filterState[0] = rows[rowIc1][k];
+        to.filterState[1] = rows[rowIc2][k];
+        *to.envelope = rows[rowEnvelope][k];
+        *to.fast = rows[rowFast][k];
+        *to.slow = rows[rowSlow][k];
     }
 }

@@ -41,8 +41,13 @@ public:
 
     explicit DetectorLanes (InstructionSet set = InstructionSet::automatic) noexcept;
 
-    void clear() noexcept { count = 0; }
-    /** Takes up to numBands lanes; the lane's states are read and written back by run(). */
+    void clear() noexcept
+    {
+        count = 0;
+        anySidechain = false;
+    }
+
+    /** Takes up to numBands lanes: their states are read here and written back by run(). */
     void add (const Lane& lane) noexcept;
     int size() const noexcept { return count; }
 
@@ -74,8 +79,17 @@ public:
     };
 
 private:
+    struct Destination
+    {
+        float* filterState;
+        float* envelope;
+        float* fast;
+        float* slow;
+    };
+
     bool useAvx2 = false;
     int count = 0;
-    Lane lanes[numBands];
+    bool anySidechain = false;
+    Destination destinations[numBands]{};
     alignas (32) float rows[numRows][numBands]{};
 };

@@ -157,9 +157,9 @@ std::vector<LanesCase> lanesCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (SetsAndCounts, DetectorLanesMatch, ::testing::ValuesIn (lanesCases()),
-                          [] (const ::testing::TestParamInfo<LanesCase>& info)
+                          [] (const ::testing::TestParamInfo<LanesCase>& caseInfo)
                           {
-                              const auto& c = info.param;
+                              const auto& c = caseInfo.param;
                               return std::string (c.set == DetectorLanes::InstructionSet::avx2 ? "Avx2" : "Sse2") + "Lanes" + std::to_string (c.numLanes) + (c.withSidechain ? "Sidechain" : "");
                           });
 } // namespace
