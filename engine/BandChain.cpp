@@ -252,6 +252,8 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
 
         for (int b = 0; b < numBands; ++b)
             processBandStep (chunk, params, b, start, coeffs, stepIndex);
+
+        deferredSections.run();
     }
 
     processHarmonics (chunk, params);
@@ -497,16 +499,26 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
     else
         state.hasDesign = false;
 
+    // The steps below work on the signal itself: the filters held back must have run.
     if (p.kind == kindWidth && stereo && p.haas > 0.05f && haasLength > 0)
+    {
+        deferredSections.run();
         processHaas (chunk, p, step);
+    }
     else
         state.haasRunning = false;
 
     if (p.kind == kindDelay || p.kind == kindReverb)
+    {
+        deferredSections.run();
         processDelayReverbSlots (chunk, p, step);
+    }
 
     if ((p.kind == kindHarmonics || p.kind == kindSaturation) && state.gainDb < -0.05f)
+    {
+        deferredSections.run();
         processHarmonicCutBells (chunk, p, step);
+    }
 
     processHarmonicSplit (chunk, params, step);
 }
@@ -524,6 +536,13 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
     // design the band already holds, with nothing to glide.
     const auto sameInputs = continues && sameBits (step.frequency, state.designFrequency) && sameBits (step.gainDb, state.designGain) && sameBits (state.q, state.designQ);
 
+    // A filter on the stereo signal in place can wait for the next band's; any other placement
+    // reads the signal as it builds its lanes, so what waits must run first.
+    const auto inPlaceStereo = placement == placeStereo && chunk.isStereo();
+
+    if (!inPlaceStereo)
+        deferredSections.run();
+
     PlacedLanes lanes (placement, chunk.isStereo(), chunk.left + step.start, chunk.right + step.start, length);
     const auto sectionStates = [&state, &lanes] (int section) noexcept
     {
@@ -538,6 +557,18 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
 
     const auto runFixed = [&] (const PreparedDesign& prepared) noexcept
     {
+        if (inPlaceStereo && !prepared.hasOnePole && prepared.outputGain == 1.0f)
+        {
+            if (!deferredSections.canTake (prepared.sectionCount))
+                deferredSections.run();
+
+            for (int s = 0; s < prepared.sectionCount; ++s)
+                deferredSections.add (prepared.sections[(size_t)s], sectionStates (s), chunk.left + step.start, chunk.right + step.start, length);
+
+            return;
+        }
+
+        deferredSections.run();
         std::array<std::array<float*, 2>, maxFilterSections> states;
 
         for (int s = 0; s < prepared.sectionCount; ++s)
@@ -579,6 +610,8 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
             for (int s = 0; s < count; ++s)
                 for (int i = 0; i < length; ++i)
                     sections[s][i] = SvfCoefficients::of (lerpSection (previous.sections[(size_t)s], fresh.sections[(size_t)s], ramp[i]));
+
+            deferredSections.run();
 
             for (int s = 0; s < count; ++s)
                 runSection (sections[s], lanes, sectionStates (s).data());
