@@ -320,7 +320,7 @@ void NodePanel::refreshTypeDependent()
 
     const auto& engine = processor.engine;
 
-    if (kind == kindEq && juce::roundToInt (engine.bandLevelDb[band].load()) != paintedLevelDb)
+    if (kind == kindEq && juce::roundToInt (levelToDb (engine.bandLevel[band].load())) != paintedLevelDb)
         repaint (statusLine());
 
     if (!liveArea.isEmpty() && (engine.bandTransient[band].load() != paintedTransient || engine.bandGainDb[band].load() != paintedTransientGainDb))
@@ -513,7 +513,7 @@ void NodePanel::paintReadouts (juce::Graphics& g)
     {
         case kindEq:
         {
-            const auto levelDb = juce::roundToInt (engine.bandLevelDb[band].load());
+            const auto levelDb = juce::roundToInt (levelToDb (engine.bandLevel[band].load()));
             paintedLevelDb = paintedValue (g, statusArea, levelDb, paintedLevelDb, std::numeric_limits<int>::min());
             text ("now " + formatDb (engine.bandGainDb[band].load()), underGain, juce::Justification::centred);
             text ("level " + juce::String (levelDb) + " dB", statusArea, juce::Justification::centredRight);

@@ -43,11 +43,6 @@ float blockSmoothing (int length, double seconds, double sampleRate) noexcept
     return (float)(1.0 - std::exp (-(double)length / (seconds * sampleRate)));
 }
 
-float levelToDb (float level) noexcept
-{
-    return 20.0f * std::log10 (std::max (level, 1.0e-9f));
-}
-
 // How far the fast envelope stands above the slow one, in 6 dB steps beyond the first dB, held
 // in [0, 1]. Where the two lie within 0.42 dB of each other, or more than 7.2 dB apart, the hold
 // alone decides the result whatever the last bits of the logarithms, so they are not worked out:
@@ -110,123 +105,6 @@ int shapingFilterType (int type) noexcept
 bool eqTypeHasGain (int type) noexcept
 {
     return type == filterBell || type == filterLowShelf || type == filterHighShelf || type == filterTilt;
-}
-
-// One band's level detector for a sub-block: its mono source (two channels and their weights),
-// its filter, its attack and release, and the states it advances.
-struct DetectorLane
-{
-    const float* left;
-    const float* right;
-    float weightLeft;
-    float weightRight;
-    SvfCoefficients filter;
-    float attack;
-    float release;
-    float* filterState; // ic1, ic2
-    float* envelope;
-    float* fast;
-    float* slow;
-};
-
-struct EnvelopeTimes
-{
-    float fastRise, fastFall, slowRise, slowFall;
-};
-
-// Runs up to four detectors side by side, one per lane of a SIMD register. The detectors hear the
-// unprocessed input only, so the bands need not run them in turn; each lane does the arithmetic of
-// the one-band loop (source mix, section tick, |y|, the three envelopes), so the states come out
-// the same to the last bit.
-void runDetectors (const DetectorLane* lanes, int count, int length, EnvelopeTimes times) noexcept
-{
-    using Lanes = juce::dsp::SIMDRegister<float>;
-    using Mask = Lanes::vMaskType;
-    static_assert (Lanes::SIMDNumElements == 4, "four detectors per register");
-
-    alignas (16) float values[13][4]{};
-
-    for (int k = 0; k < 4; ++k)
-    {
-        const auto used = k < count;
-        const auto& c = lanes[used ? k : 0].filter;
-        values[0][k] = c.a1;
-        values[1][k] = c.a2;
-        values[2][k] = c.a3;
-        values[3][k] = c.m0;
-        values[4][k] = c.m1;
-        values[5][k] = c.m2;
-        values[6][k] = used ? lanes[k].attack : 0.0f;
-        values[7][k] = used ? lanes[k].release : 0.0f;
-        values[8][k] = used ? lanes[k].filterState[0] : 0.0f;
-        values[9][k] = used ? lanes[k].filterState[1] : 0.0f;
-        values[10][k] = used ? *lanes[k].envelope : 0.0f;
-        values[11][k] = used ? *lanes[k].fast : 0.0f;
-        values[12][k] = used ? *lanes[k].slow : 0.0f;
-    }
-
-    const auto a1 = Lanes::fromRawArray (values[0]);
-    const auto a2 = Lanes::fromRawArray (values[1]);
-    const auto a3 = Lanes::fromRawArray (values[2]);
-    const auto m0 = Lanes::fromRawArray (values[3]);
-    const auto m1 = Lanes::fromRawArray (values[4]);
-    const auto m2 = Lanes::fromRawArray (values[5]);
-    const auto attack = Lanes::fromRawArray (values[6]);
-    const auto release = Lanes::fromRawArray (values[7]);
-    auto ic1 = Lanes::fromRawArray (values[8]);
-    auto ic2 = Lanes::fromRawArray (values[9]);
-    auto envelope = Lanes::fromRawArray (values[10]);
-    auto fast = Lanes::fromRawArray (values[11]);
-    auto slow = Lanes::fromRawArray (values[12]);
-    const auto fastRise = Lanes::expand (times.fastRise);
-    const auto fastFall = Lanes::expand (times.fastFall);
-    const auto slowRise = Lanes::expand (times.slowRise);
-    const auto slowFall = Lanes::expand (times.slowFall);
-    const auto two = Lanes::expand (2.0f);
-    const auto magnitude = Mask::expand (0x7fffffffu);
-
-    // Either coefficient, chosen per lane; the other term is +0, so the sum is exact.
-    const auto select = [] (Mask rising, Lanes up, Lanes down) noexcept
-    { return (up & rising) + (down & ~rising); };
-
-    alignas (16) float sources[subBlockSize][4]{};
-
-    for (int k = 0; k < count; ++k)
-    {
-        const auto& lane = lanes[k];
-
-        for (int i = 0; i < length; ++i)
-            sources[i][k] = lane.left[i] * lane.weightLeft + lane.right[i] * lane.weightRight;
-    }
-
-    for (int i = 0; i < length; ++i)
-    {
-        const auto x = Lanes::fromRawArray (sources[i]);
-        const auto v3 = x - ic2;
-        const auto bp = a1 * ic1 + a2 * v3;
-        const auto lp = ic2 + a2 * ic1 + a3 * v3;
-        ic1 = two * bp - ic1;
-        ic2 = two * lp - ic2;
-        const auto e = (m0 * x + m1 * bp + m2 * lp) & magnitude;
-        envelope = e + (envelope - e) * select (Lanes::lessThan (envelope, e), attack, release);
-        fast = e + (fast - e) * select (Lanes::lessThan (fast, e), fastRise, fastFall);
-        slow = e + (slow - e) * select (Lanes::lessThan (slow, e), slowRise, slowFall);
-    }
-
-    ic1.copyToRawArray (values[8]);
-    ic2.copyToRawArray (values[9]);
-    envelope.copyToRawArray (values[10]);
-    fast.copyToRawArray (values[11]);
-    slow.copyToRawArray (values[12]);
-
-    for (int k = 0; k < count; ++k)
-    {
-        lanes[k].filterState[0] = values[8][k];
-        lanes[k].filterState[1] = values[9][k];
-        *lanes[k].envelope = values[10][k];
-        *lanes[k].fast = values[11][k];
-        *lanes[k].slow = values[12][k];
-    }
 }
 
 // Band step 3 to 5 of a band that runs: its targets, seeding, the one-pole smoothing of its
@@ -338,10 +216,9 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
             motionValue.store (motionState);
         }
 
-        // Smoothing and level detection of every band that runs, before the chain: they hear only
-        // the unprocessed input, so four detectors at a time share one loop.
-        DetectorLane detectors[4];
-        auto numDetectors = 0;
+        // Smoothing and level detection of every band that runs, before the chain: the detectors
+        // hear only the unprocessed input, so they all share one loop.
+        detectorLanes.clear();
 
         for (int b = 0; b < numBands; ++b)
         {
@@ -353,10 +230,8 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
             auto& state = bands[(size_t)b];
             smoothBand (state, p, params, chunk, coeffs, stepIndex, pitchDetector.pitch, sampleRate);
 
-            const auto useSidechain = p.sc && chunk.sidechainLeft != nullptr;
-            auto& lane = detectors[numDetectors++];
-            lane.left = (useSidechain ? chunk.sidechainLeft : dryChunk.getReadPointer (0)) + start;
-            lane.right = (useSidechain ? chunk.sidechainRight : dryChunk.getReadPointer (1)) + start;
+            DetectorLanes::Lane lane;
+            lane.sidechain = p.sc && chunk.sidechainLeft != nullptr;
             // As weights of L and R, so the loop does not branch on the placement.
             lane.weightLeft = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
             lane.weightRight = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
@@ -367,19 +242,18 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
             lane.envelope = &state.envelope;
             lane.fast = &state.fastEnvelope;
             lane.slow = &state.slowEnvelope;
-
-            if (numDetectors == 4)
-            {
-                runDetectors (detectors, numDetectors, length, {chunk.fastRise, chunk.fastFall, chunk.slowRise, chunk.slowFall});
-                numDetectors = 0;
-            }
+            detectorLanes.add (lane);
         }
 
-        if (numDetectors > 0)
-            runDetectors (detectors, numDetectors, length, {chunk.fastRise, chunk.fastFall, chunk.slowRise, chunk.slowFall});
+        detectorLanes.run (dryChunk.getReadPointer (0, start), dryChunk.getReadPointer (1, start),
+                           chunk.sidechainLeft != nullptr ? chunk.sidechainLeft + start : nullptr,
+                           chunk.sidechainRight != nullptr ? chunk.sidechainRight + start : nullptr,
+                           length, {chunk.fastRise, chunk.fastFall, chunk.slowRise, chunk.slowFall});
 
         for (int b = 0; b < numBands; ++b)
             processBandStep (chunk, params, b, start, coeffs, stepIndex);
+
+        deferredSections.run();
     }
 
     processHarmonics (chunk, params);
@@ -530,8 +404,8 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
     const auto slow = state.slowEnvelope;
 
     // Level and transient, once per sub-block. The level in dB is worked out only where the gain
-    // law or a display reads it.
-    const auto levelRead = publish || (p.kind == kindEq && p.dyn != 0.0f) || (p.kind == kindTransient && p.tmode == transientPunch);
+    // law reads it; the display takes the envelope and leaves the logarithm to its reader.
+    const auto levelRead = (p.kind == kindEq && p.dyn != 0.0f) || (p.kind == kindTransient && p.tmode == transientPunch);
     step.levelDb = levelRead ? levelToDb (envelope) : 0.0f;
     const auto d = transientRise (fast, slow);
     const auto rising = d > state.transient;
@@ -614,7 +488,7 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
         bandGainDb[b].store (gain);
         bandFreqHz[b].store (step.frequency);
         bandTransient[b].store (t);
-        bandLevelDb[b].store (step.levelDb);
+        bandLevel[b].store (envelope);
     }
 
     const auto stereo = chunk.isStereo();
@@ -625,16 +499,26 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
     else
         state.hasDesign = false;
 
+    // The steps below work on the signal itself: the filters held back must have run.
     if (p.kind == kindWidth && stereo && p.haas > 0.05f && haasLength > 0)
+    {
+        deferredSections.run();
         processHaas (chunk, p, step);
+    }
     else
         state.haasRunning = false;
 
     if (p.kind == kindDelay || p.kind == kindReverb)
+    {
+        deferredSections.run();
         processDelayReverbSlots (chunk, p, step);
+    }
 
     if ((p.kind == kindHarmonics || p.kind == kindSaturation) && state.gainDb < -0.05f)
+    {
+        deferredSections.run();
         processHarmonicCutBells (chunk, p, step);
+    }
 
     processHarmonicSplit (chunk, params, step);
 }
@@ -652,6 +536,13 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
     // design the band already holds, with nothing to glide.
     const auto sameInputs = continues && sameBits (step.frequency, state.designFrequency) && sameBits (step.gainDb, state.designGain) && sameBits (state.q, state.designQ);
 
+    // A filter on the stereo signal in place can wait for the next band's; any other placement
+    // reads the signal as it builds its lanes, so what waits must run first.
+    const auto inPlaceStereo = placement == placeStereo && chunk.isStereo();
+
+    if (!inPlaceStereo)
+        deferredSections.run();
+
     PlacedLanes lanes (placement, chunk.isStereo(), chunk.left + step.start, chunk.right + step.start, length);
     const auto sectionStates = [&state, &lanes] (int section) noexcept
     {
@@ -666,8 +557,24 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
 
     const auto runFixed = [&] (const PreparedDesign& prepared) noexcept
     {
+        if (inPlaceStereo && !prepared.hasOnePole && prepared.outputGain == 1.0f)
+        {
+            if (!deferredSections.canTake (prepared.sectionCount))
+                deferredSections.run();
+
+            for (int s = 0; s < prepared.sectionCount; ++s)
+                deferredSections.add (prepared.sections[(size_t)s], sectionStates (s), chunk.left + step.start, chunk.right + step.start, length);
+
+            return;
+        }
+
+        deferredSections.run();
+        std::array<std::array<float*, 2>, maxFilterSections> states;
+
         for (int s = 0; s < prepared.sectionCount; ++s)
-            runSection (prepared.sections[(size_t)s], lanes, sectionStates (s).data());
+            states[(size_t)s] = sectionStates (s);
+
+        runSections (prepared.sections.data(), prepared.sectionCount, lanes, states.data());
 
         if (prepared.hasOnePole)
             runOnePole (&prepared.onePoleGain, 0, prepared.onePoleHighPass, lanes, onePoleStates().data());
@@ -703,6 +610,8 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
             for (int s = 0; s < count; ++s)
                 for (int i = 0; i < length; ++i)
                     sections[s][i] = SvfCoefficients::of (lerpSection (previous.sections[(size_t)s], fresh.sections[(size_t)s], ramp[i]));
+
+            deferredSections.run();
 
             for (int s = 0; s < count; ++s)
                 runSection (sections[s], lanes, sectionStates (s).data());

@@ -14,7 +14,7 @@ BandEngine::BandEngine()
         bandFreqHz[b] = 0.0f;
         bandHarmonicsLevel[b] = 0.0f;
         bandTransient[b] = 0.0f;
-        bandLevelDb[b] = 0.0f;
+        bandLevel[b] = 1.0f;
         bandMotion[b] = 0.0f;
     }
 

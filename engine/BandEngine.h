@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/BandState.h"
+#include "engine/DetectorLanes.h"
 #include "engine/EngineConstants.h"
 #include "engine/EngineParams.h"
 #include "engine/OversamplerLanes.h"
 #include "engine/PitchDetector.h"
+#include "engine/PlacedLanes.h"
 #include "engine/ResonanceSuppressor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -36,7 +38,7 @@ public:
     std::atomic<float> bandFreqHz[numBands];
     std::atomic<float> bandHarmonicsLevel[numBands];
     std::atomic<float> bandTransient[numBands];
-    std::atomic<float> bandLevelDb[numBands];
+    std::atomic<float> bandLevel[numBands]; // the detector's envelope: levelToDb gives the dB shown
     std::atomic<float> bandMotion[numBands];
     std::atomic<float> resonanceCut[numResonanceBands];
     std::atomic<float> resonanceAverageCut{0.0f};
@@ -55,6 +57,10 @@ public:
     // Runs the generating bands' up- and down-sampling several channels at a time, with the
     // coefficients of the oversamplers that quality builds.
     OversamplerLanes oversamplerLanes;
+    // Runs the level detectors of every band that runs side by side, one lane per band.
+    DetectorLanes detectorLanes;
+    // Band filters of the current sub-block that wait to run together; empty between sub-blocks.
+    lane_kernels::DeferredSections deferredSections;
 
     // Fundamental amplitude that each saturation character gives a sine of drive 0..6.
     float fundamentalGainTable[numCharacters][fundamentalGainPoints]{};

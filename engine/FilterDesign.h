@@ -267,3 +267,9 @@ std::array<float, numHarmonicWeights> harmonicWeights (int kind, int flavour, in
 /** Gain law of a band: the static gain weighted by the target, plus the dynamic range faded in
     over the 12 dB above the threshold, all scaled by the motion multiplier. */
 float bandGain (float gainDb, float rangeDb, float levelDb, float thresholdDb, float transient, float motion, int target) noexcept;
+
+/** A detector's level in dB, as the gain law and the level readout take it. */
+inline float levelToDb (float level) noexcept
+{
+    return 20.0f * std::log10 (std::max (level, 1.0e-9f));
+}

@@ -283,7 +283,10 @@ void OversamplerLanes::prepare (int stagesToUse, int maxSamples, InstructionSet 
         buffer.assign (frames, 0.0f);
 
     laneStates.assign ((size_t)(2 * OversamplerLaneState::capacity + 3) * (size_t)width, 0.0f);
-    rows.assign ((size_t)rowLength * (size_t)width, 0.0f);
+    // Rows a whole number of 4 KB apart would fall on the same cache sets, and the lanes read
+    // and write all of them at the same index; a line's worth more keeps them apart.
+    rowStride = rowLength + 16;
+    rows.assign ((size_t)rowStride * (size_t)width, 0.0f);
     silence.assign ((size_t)rowLength, 0.0f);
     discarded.assign ((size_t)rowLength, 0.0f);
 }

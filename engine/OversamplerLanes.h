@@ -49,7 +49,7 @@ public:
     void processUp (const float* const* inputs, OversamplerLaneState* const* states, const int* channels,
                     int numLanes, int numSamples) noexcept;
 
-    float* getUpsampled (int lane) noexcept { return rows.data() + (std::size_t)lane * (std::size_t)rowLength; }
+    float* getUpsampled (int lane) noexcept { return rows.data() + (std::size_t)lane * (std::size_t)rowStride; }
 
     /** Down-samples the oversampled rows of the same channels back into outputs. */
     void processDown (float* const* outputs, OversamplerLaneState* const* states, const int* channels,
@@ -67,6 +67,7 @@ private:
     int numStages = 0;
     int width = 8;
     int rowLength = 0;
+    int rowStride = 0; // from one row of rows to the next
     bool useAvx2 = false;
     Stage stages[3];
     std::vector<float> upCoefficients, downCoefficients;

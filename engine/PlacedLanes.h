@@ -3,6 +3,14 @@
 #include "engine/EngineConstants.h"
 #include "engine/FilterDesign.h"
 
+#include <array>
+#include <cstddef>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
+#include <emmintrin.h>
+#define SYLVARET_PLACED_LANES_SSE2 1
+#endif
+
 // A band path over one sub-block, placed on the stereo image: the one or two signals it works
 // on, resolved once from the placement (the host channels in place, or the mid or side signal in
 // a buffer that goes back afterwards), and the kernels that run a section, a first-order stage
@@ -165,13 +173,248 @@ inline void runSectionWith (CoefficientsAt coefficientsAt, const PlacedLanes& la
 /** One section with fixed constants over the lanes. */
 inline void runSection (SvfCoefficients c, const PlacedLanes& lanes, SectionStates states) noexcept
 {
-    runSectionWith ([c] (int) { return c; }, lanes, states);
+    runSectionWith ([c] (int)
+                    { return c; },
+                    lanes, states);
 }
+
+#if SYLVARET_PLACED_LANES_SSE2
+namespace detail
+{
+    // Two to four fixed sections on two lanes as a wavefront: a register holds two sections of
+    // both lanes, and at step j section s works on sample j - s, taking what the section before
+    // it gave out one step earlier. The sections' recursions then overlap instead of waiting on
+    // each other. Each lane does the section's own arithmetic in its order, and a section's
+    // states change only on the steps where it works on a sample of this sub-block, so every
+    // sample and state is what running the sections one after another gives.
+    template <int registers>
+    inline void runSectionWavefront (const SvfCoefficients* c, int count, const PlacedLanes& lanes,
+                                     const std::array<float*, 2>* states) noexcept
+    {
+        const auto n = lanes.length();
+        auto* x = lanes.signal (0);
+        auto* y = lanes.signal (1);
+        constexpr std::size_t laneCount = 4 * (std::size_t)registers;
+        alignas (16) float rows[8][laneCount];
+
+        for (std::size_t k = 0; k < laneCount; ++k)
+        {
+            const auto s = k / 2;
+            const auto used = (int)s < count;
+            const auto& section = c[used ? s : 0];
+            rows[0][k] = section.a1;
+            rows[1][k] = section.a2;
+            rows[2][k] = section.a3;
+            rows[3][k] = section.m0;
+            rows[4][k] = section.m1;
+            rows[5][k] = section.m2;
+            rows[6][k] = used ? states[s][k % 2][0] : 0.0f;
+            rows[7][k] = used ? states[s][k % 2][1] : 0.0f;
+        }
+
+        constexpr auto held = (std::size_t)registers;
+        __m128 a1[held], a2[held], a3[held], m0[held], m1[held], m2[held];
+        __m128 ic1[held], ic2[held], out[held], first[held], last[held];
+
+        for (int r = 0; r < registers; ++r)
+        {
+            a1[r] = _mm_load_ps (rows[0] + 4 * r);
+            a2[r] = _mm_load_ps (rows[1] + 4 * r);
+            a3[r] = _mm_load_ps (rows[2] + 4 * r);
+            m0[r] = _mm_load_ps (rows[3] + 4 * r);
+            m1[r] = _mm_load_ps (rows[4] + 4 * r);
+            m2[r] = _mm_load_ps (rows[5] + 4 * r);
+            ic1[r] = _mm_load_ps (rows[6] + 4 * r);
+            ic2[r] = _mm_load_ps (rows[7] + 4 * r);
+            out[r] = _mm_setzero_ps();
+            // The first and the last step on which each lane's section works; a missing
+            // section never does.
+            const auto low = (float)(2 * r);
+            const auto high = 2 * r + 1 < count ? (float)(2 * r + 1) : 1.0e9f;
+            first[r] = _mm_setr_ps (low, low, high, high);
+            last[r] = _mm_add_ps (first[r], _mm_set1_ps ((float)(n - 1)));
+        }
+
+        const auto two = _mm_set1_ps (2.0f);
+        const auto steps = n + count - 1;
+        const auto lastInHigh = count % 2 == 0;
+
+        for (int j = 0; j < steps; ++j)
+        {
+            const auto step = _mm_set1_ps ((float)j);
+            // The new sample pair enters in the high half, as if from the section before the first.
+            auto from = j < n ? _mm_setr_ps (0.0f, 0.0f, x[j], y[j]) : _mm_setzero_ps();
+
+            for (int r = 0; r < registers; ++r)
+            {
+                // Lanes 0, 1 take the previous register's upper section; lanes 2, 3 this one's lower.
+                const auto in = _mm_shuffle_ps (from, out[r], _MM_SHUFFLE (1, 0, 3, 2));
+                from = out[r];
+
+                const auto v3 = _mm_sub_ps (in, ic2[r]);
+                const auto bp = _mm_add_ps (_mm_mul_ps (a1[r], ic1[r]), _mm_mul_ps (a2[r], v3));
+                const auto lp = _mm_add_ps (_mm_add_ps (ic2[r], _mm_mul_ps (a2[r], ic1[r])), _mm_mul_ps (a3[r], v3));
+                const auto next1 = _mm_sub_ps (_mm_mul_ps (two, bp), ic1[r]);
+                const auto next2 = _mm_sub_ps (_mm_mul_ps (two, lp), ic2[r]);
+                out[r] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (m0[r], in), _mm_mul_ps (m1[r], bp)), _mm_mul_ps (m2[r], lp));
+
+                const auto works = _mm_and_ps (_mm_cmple_ps (first[r], step), _mm_cmple_ps (step, last[r]));
+                ic1[r] = _mm_or_ps (_mm_and_ps (works, next1), _mm_andnot_ps (works, ic1[r]));
+                ic2[r] = _mm_or_ps (_mm_and_ps (works, next2), _mm_andnot_ps (works, ic2[r]));
+            }
+
+            const auto i = j - (count - 1);
+
+            if (i >= 0)
+            {
+                alignas (16) float done[4];
+                _mm_store_ps (done, out[registers - 1]);
+                x[i] = lastInHigh ? done[2] : done[0];
+                y[i] = lastInHigh ? done[3] : done[1];
+            }
+        }
+
+        for (int r = 0; r < registers; ++r)
+        {
+            _mm_store_ps (rows[6] + 4 * r, ic1[r]);
+            _mm_store_ps (rows[7] + 4 * r, ic2[r]);
+        }
+
+        for (std::size_t s = 0; (int)s < count; ++s)
+        {
+            for (std::size_t lane = 0; lane < 2; ++lane)
+            {
+                states[s][lane][0] = rows[6][2 * s + lane];
+                states[s][lane][1] = rows[7][2 * s + lane];
+            }
+        }
+    }
+
+    // One fixed section on two lanes in one register: half the instructions of two scalar
+    // recursions, so more of the next band's work fits beside this one's in the processor.
+    inline void runSectionPair (const SvfCoefficients& c, const PlacedLanes& lanes, const std::array<float*, 2>& states) noexcept
+    {
+        const auto n = lanes.length();
+        auto* x = lanes.signal (0);
+        auto* y = lanes.signal (1);
+        const auto a1 = _mm_set1_ps (c.a1);
+        const auto a2 = _mm_set1_ps (c.a2);
+        const auto a3 = _mm_set1_ps (c.a3);
+        const auto m0 = _mm_set1_ps (c.m0);
+        const auto m1 = _mm_set1_ps (c.m1);
+        const auto m2 = _mm_set1_ps (c.m2);
+        const auto two = _mm_set1_ps (2.0f);
+        auto ic1 = _mm_setr_ps (states[0][0], states[1][0], 0.0f, 0.0f);
+        auto ic2 = _mm_setr_ps (states[0][1], states[1][1], 0.0f, 0.0f);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto in = _mm_unpacklo_ps (_mm_load_ss (x + i), _mm_load_ss (y + i));
+            const auto v3 = _mm_sub_ps (in, ic2);
+            const auto bp = _mm_add_ps (_mm_mul_ps (a1, ic1), _mm_mul_ps (a2, v3));
+            const auto lp = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (a2, ic1)), _mm_mul_ps (a3, v3));
+            ic1 = _mm_sub_ps (_mm_mul_ps (two, bp), ic1);
+            ic2 = _mm_sub_ps (_mm_mul_ps (two, lp), ic2);
+            const auto out = _mm_add_ps (_mm_add_ps (_mm_mul_ps (m0, in), _mm_mul_ps (m1, bp)), _mm_mul_ps (m2, lp));
+            _mm_store_ss (x + i, out);
+            _mm_store_ss (y + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        alignas (16) float held[2][4];
+        _mm_store_ps (held[0], ic1);
+        _mm_store_ps (held[1], ic2);
+        states[0][0] = held[0][0];
+        states[1][0] = held[0][1];
+        states[0][1] = held[1][0];
+        states[1][1] = held[1][1];
+    }
+} // namespace detail
+#endif
+
+/** Fixed sections in series over the lanes, states[s] holding section s's integrator pairs. */
+inline void runSections (const SvfCoefficients* c, int count, const PlacedLanes& lanes,
+                         const std::array<float*, 2>* states) noexcept
+{
+#if SYLVARET_PLACED_LANES_SSE2
+    if (lanes.count() == 2 && count >= 2 && count <= 8)
+    {
+        switch ((count + 1) / 2)
+        {
+            case 1:
+                detail::runSectionWavefront<1> (c, count, lanes, states);
+                break;
+            case 2:
+                detail::runSectionWavefront<2> (c, count, lanes, states);
+                break;
+            case 3:
+                detail::runSectionWavefront<3> (c, count, lanes, states);
+                break;
+            default:
+                detail::runSectionWavefront<4> (c, count, lanes, states);
+                break;
+        }
+
+        return;
+    }
+
+    if (lanes.count() == 2 && count == 1)
+    {
+        detail::runSectionPair (c[0], lanes, states[0]);
+        return;
+    }
+#endif
+
+    for (int s = 0; s < count; ++s)
+        runSection (c[s], lanes, states[s].data());
+}
+
+/** Fixed sections of consecutive bands, each of which does nothing else to the stereo signal of
+    a sub-block, held back so that they run together, as one wavefront, when something else is
+    about to touch the signal. Running them later changes nothing: each reads only what the
+    section before it gives out, and their states belong to them alone. */
+class DeferredSections
+{
+public:
+    static constexpr int capacity = 8;
+
+    bool canTake (int count) const noexcept { return held + count <= capacity; }
+
+    void add (const SvfCoefficients& c, std::array<float*, 2> states, float* left, float* right, int length) noexcept
+    {
+        sections[held] = c;
+        sectionStates[held] = states;
+        signalLeft = left;
+        signalRight = right;
+        n = length;
+        ++held;
+    }
+
+    /** Runs what is held on the stereo signal it was given, and forgets it. */
+    void run() noexcept
+    {
+        if (held == 0)
+            return;
+
+        const PlacedLanes lanes (placeStereo, true, signalLeft, signalRight, n);
+        runSections (sections, held, lanes, sectionStates);
+        held = 0;
+    }
+
+private:
+    SvfCoefficients sections[capacity];
+    std::array<float*, 2> sectionStates[capacity]{};
+    float* signalLeft = nullptr;
+    float* signalRight = nullptr;
+    int n = 0;
+    int held = 0;
+};
 
 /** One section whose constants change every sample (c[i] for sample i). */
 inline void runSection (const SvfCoefficients* c, const PlacedLanes& lanes, SectionStates states) noexcept
 {
-    runSectionWith ([c] (int i) { return c[i]; }, lanes, states);
+    runSectionWith ([c] (int i)
+                    { return c[i]; },
+                    lanes, states);
 }
 
 /** The first-order stage of a cut, with gain gp / (1 + gp) per sample (step 0 for a fixed one). */

@@ -665,13 +665,13 @@ TEST_F (NodePanelFixture, EqReadoutsFollowTheEngine)
     panel.setBand (2);
 
     processor.engine.bandGainDb[2] = 2.96f;
-    processor.engine.bandLevelDb[2] = -17.6f;
+    processor.engine.bandLevel[2] = juce::Decibels::decibelsToGain (-17.6f);
     auto drawn = paintCard();
     EXPECT_TRUE (drewText (drawn, "now +3.0 dB"));
     EXPECT_TRUE (drewText (drawn, "level -18 dB"));
 
     processor.engine.bandGainDb[2] = -4.0f;
-    processor.engine.bandLevelDb[2] = -60.2f;
+    processor.engine.bandLevel[2] = juce::Decibels::decibelsToGain (-60.2f);
     drawn = paintCard();
     EXPECT_TRUE (drewText (drawn, "now -4.0 dB"));
     EXPECT_TRUE (drewText (drawn, "level -60 dB"));
@@ -746,7 +746,7 @@ TEST_F (NodePanelFixture, ReadoutsAreNotHiddenUnderTheControls)
     for (int b = 0; b < numBands; ++b)
     {
         processor.engine.bandGainDb[b] = -12.5f;
-        processor.engine.bandLevelDb[b] = -33.0f;
+        processor.engine.bandLevel[b] = juce::Decibels::decibelsToGain (-33.0f);
         processor.engine.bandHarmonicsLevel[b] = 0.25f;
         processor.engine.bandTransient[b] = 0.5f;
     }
@@ -859,7 +859,7 @@ TEST (NodePanelSnapshot, WritesTheCardOfEveryKind)
         processor.engine.bandMotion[b] = 1.0f;
 
     processor.engine.bandGainDb[0] = 3.4f;
-    processor.engine.bandLevelDb[0] = -21.0f;
+    processor.engine.bandLevel[0] = juce::Decibels::decibelsToGain (-21.0f);
     processor.engine.bandHarmonicsLevel[1] = 0.08f;
     processor.engine.bandHarmonicsLevel[3] = 0.2f;
     processor.engine.bandTransient[2] = 0.6f;

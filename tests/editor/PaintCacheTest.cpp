@@ -365,7 +365,7 @@ TEST_F (BusyEditor, AnOpenEditorShowsWhatAFreshOneShowsAfterEveryChange)
         {"transient mode", 2, 7, false, none, [&]
          { setPlain (processor, bandParameterId (7, "tmode"), 1.0f); }},
         {"band level", 0, 2, false, none, [&]
-         { engine.bandLevelDb[2] = engine.bandLevelDb[2].load() - 17.0f; }},
+         { engine.bandLevel[2] = engine.bandLevel[2].load() * 0.1f; }},
         {"band live gain", 0, 2, false, none, [&]
          { engine.bandGainDb[2] = -3.5f; }},
         {"transient detected", 2, 7, false, none, [&]

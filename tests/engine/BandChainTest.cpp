@@ -438,7 +438,7 @@ TEST_F (BandChain, PartialRangeFollowsTheSmoothStepOfTheLevel)
     auto s = sines (48000, 1000.0, 0.25f, 0.25f);
     render (s);
 
-    const auto level = engine->bandLevelDb[0].load();
+    const auto level = levelToDb (engine->bandLevel[0].load());
     const auto expectedGain = bandGain (0.0f, -12.0f, level, p.thr, 0.0f, 1.0f, 0);
     EXPECT_NEAR (engine->bandGainDb[0].load(), expectedGain, 1.0e-4);
 
@@ -464,6 +464,78 @@ TEST_F (BandChain, DetectorsReadTheUnprocessedInput)
     dynamic.thr = -20.0f;
 
     EXPECT_NEAR (measureGainDb (1000.0, 0.5f), -42.0, 0.03);
+}
+
+TEST_F (BandChain, DetectorsListenWhileNothingReadsThem)
+{
+    // A static band's level and transient decide nothing, but the moment its dynamics or its
+    // target come on they do: from then on it must sound exactly as a band whose detector was
+    // read all along. The reference reads both (range with a threshold the noise never reaches,
+    // target on the attacks at 0 dB), which sounds the same as the static band until the switch.
+    const auto input = noise (48000, 0.1f, 11);
+    constexpr int switchAt = 24000;
+    constexpr int blockSize = 500;
+
+    const auto renderWith = [&] (bool readAllAlong)
+    {
+        auto output = input;
+        auto engineUnderTest = std::make_unique<BandEngine>();
+        engineUnderTest->prepare (fs, blockSize, 0);
+        EngineParams p;
+
+        for (int b = 0; b < 3; ++b)
+        {
+            auto& band = p.bands[b];
+            band.on = true;
+            band.kind = kindEq;
+            band.type = filterBell;
+            band.freq = 300.0f * (float)(b + 1) * (float)(b + 1);
+            band.q = 1.0f;
+            band.gain = 0.0f;
+            band.place = b == 2 ? (int)placeSide : (int)placeStereo;
+            band.att = 5.0f;
+            band.rel = 80.0f;
+            band.dyn = readAllAlong ? -6.0f : 0.0f;
+            band.thr = 0.0f;
+            band.target = readAllAlong ? 1 : 0;
+        }
+
+        for (int offset = 0; offset < input.size(); offset += blockSize)
+        {
+            if (offset == switchAt)
+            {
+                for (int b = 0; b < 3; ++b)
+                {
+                    p.bands[b].gain = 6.0f;
+                    p.bands[b].dyn = -12.0f;
+                    p.bands[b].thr = -45.0f; // inside the range's 12 dB for these bands' levels
+                    p.bands[b].target = 1;
+                }
+            }
+
+            float* channels[] = {output.left.data() + offset, output.right.data() + offset};
+            engineUnderTest->process (channels, 2, blockSize, nullptr, 0, p, transport);
+        }
+
+        return output;
+    };
+
+    const auto quiet = renderWith (false);
+    const auto read = renderWith (true);
+
+    // The switch must be heard, or the comparison proves nothing.
+    std::vector<float> change ((size_t)input.size());
+
+    for (int i = 0; i < input.size(); ++i)
+        change[(size_t)i] = read.left[(size_t)i] - input.left[(size_t)i];
+
+    ASSERT_GT (rms (change, switchAt, 48000), 0.1 * rms (input.left, switchAt, 48000));
+
+    for (int i = 0; i < input.size(); ++i)
+    {
+        ASSERT_EQ (quiet.left[(size_t)i], read.left[(size_t)i]) << i;
+        ASSERT_EQ (quiet.right[(size_t)i], read.right[(size_t)i]) << i;
+    }
 }
 
 //==============================================================================
@@ -542,7 +614,7 @@ TEST_F (BandChain, BypassedAndSwitchedOffBandsAreIdentities)
     auto warmUp = noise (2048, 0.5f, 4);
     render (warmUp);
     const auto freqShown = engine->bandFreqHz[6].load();
-    const auto levelShown = engine->bandLevelDb[6].load();
+    const auto levelShown = engine->bandLevel[6].load();
     ASSERT_GT (engine->bandGainDb[6].load(), 0.0f);
 
     // Bypass: the audio passes untouched, the gain reads 0, the rest of the display freezes.
@@ -554,7 +626,7 @@ TEST_F (BandChain, BypassedAndSwitchedOffBandsAreIdentities)
     EXPECT_EQ (s.right, input.right);
     EXPECT_EQ (engine->bandGainDb[6].load(), 0.0f);
     EXPECT_EQ (engine->bandFreqHz[6].load(), freqShown);
-    EXPECT_EQ (engine->bandLevelDb[6].load(), levelShown);
+    EXPECT_EQ (engine->bandLevel[6].load(), levelShown);
     EXPECT_TRUE (engine->bands[6].initialised);
     EXPECT_FALSE (engine->bands[6].hasDesign);
 

@@ -258,7 +258,7 @@ void randomSettings (EngineParams& p, juce::Random& r)
 bool displaysAreFinite (const BandEngine& e)
 {
     for (int b = 0; b < numBands; ++b)
-        for (const auto* value : {&e.bandGainDb[b], &e.bandFreqHz[b], &e.bandHarmonicsLevel[b], &e.bandTransient[b], &e.bandLevelDb[b], &e.bandMotion[b]})
+        for (const auto* value : {&e.bandGainDb[b], &e.bandFreqHz[b], &e.bandHarmonicsLevel[b], &e.bandTransient[b], &e.bandLevel[b], &e.bandMotion[b]})
             if (!std::isfinite (value->load()))
                 return false;
 

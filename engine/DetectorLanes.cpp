@@ -1,0 +1,300 @@
+#include "engine/DetectorLanes.h"
+#include "engine/OversamplerLanes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
+#include <immintrin.h>
+#define SYLVARET_DETECTOR_X86 1
+#endif
+
+#if SYLVARET_DETECTOR_X86 && defined(__GNUC__)
+#define SYLVARET_DETECTOR_AVX2 1
+#endif
+
+namespace
+{
+float bitsAsFloat (std::uint32_t bits) noexcept
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
+}
+
+#if SYLVARET_DETECTOR_X86
+namespace sse2_detectors
+{
+    using Reg = __m128;
+    constexpr int width = 4;
+
+    inline Reg load (const float* p) noexcept
+    {
+        return _mm_load_ps (p);
+    }
+    inline void store (float* p, Reg x) noexcept
+    {
+        _mm_store_ps (p, x);
+    }
+    inline Reg broadcast (float x) noexcept
+    {
+        return _mm_set1_ps (x);
+    }
+    inline Reg add (Reg x, Reg y) noexcept
+    {
+        return _mm_add_ps (x, y);
+    }
+    inline Reg sub (Reg x, Reg y) noexcept
+    {
+        return _mm_sub_ps (x, y);
+    }
+    inline Reg mul (Reg x, Reg y) noexcept
+    {
+        return _mm_mul_ps (x, y);
+    }
+    inline Reg bitAnd (Reg x, Reg y) noexcept
+    {
+        return _mm_and_ps (x, y);
+    }
+    inline Reg bitOr (Reg x, Reg y) noexcept
+    {
+        return _mm_or_ps (x, y);
+    }
+    inline Reg bitAndNot (Reg notThis, Reg y) noexcept
+    {
+        return _mm_andnot_ps (notThis, y);
+    }
+    inline Reg lessThan (Reg x, Reg y) noexcept
+    {
+        return _mm_cmplt_ps (x, y);
+    }
+
+#include "engine/DetectorLaneKernels.h"
+} // namespace sse2_detectors
+#else
+// Plain floats where there is no SSE2: the same arithmetic, one lane after another.
+namespace sse2_detectors
+{
+    struct Reg
+    {
+        float v[4];
+    };
+    constexpr int width = 4;
+
+    template <typename Op>
+    inline Reg each (Reg x, Reg y, Op op) noexcept
+    {
+        Reg r;
+        for (int i = 0; i < width; ++i)
+            r.v[i] = op (x.v[i], y.v[i]);
+        return r;
+    }
+
+    template <typename Op>
+    inline Reg eachBits (Reg x, Reg y, Op op) noexcept
+    {
+        Reg r;
+        for (int i = 0; i < width; ++i)
+        {
+            std::uint32_t a, b;
+            std::memcpy (&a, &x.v[i], sizeof (a));
+            std::memcpy (&b, &y.v[i], sizeof (b));
+            r.v[i] = bitsAsFloat (op (a, b));
+        }
+        return r;
+    }
+
+    inline Reg load (const float* p) noexcept
+    {
+        Reg r;
+        std::copy (p, p + width, r.v);
+        return r;
+    }
+    inline void store (float* p, Reg x) noexcept
+    {
+        std::copy (x.v, x.v + width, p);
+    }
+    inline Reg broadcast (float x) noexcept
+    {
+        return {{x, x, x, x}};
+    }
+    inline Reg add (Reg x, Reg y) noexcept
+    {
+        return each (x, y, [] (float p, float q)
+                     { return p + q; });
+    }
+    inline Reg sub (Reg x, Reg y) noexcept
+    {
+        return each (x, y, [] (float p, float q)
+                     { return p - q; });
+    }
+    inline Reg mul (Reg x, Reg y) noexcept
+    {
+        return each (x, y, [] (float p, float q)
+                     { return p * q; });
+    }
+    inline Reg bitAnd (Reg x, Reg y) noexcept
+    {
+        return eachBits (x, y, [] (std::uint32_t p, std::uint32_t q)
+                         { return p & q; });
+    }
+    inline Reg bitOr (Reg x, Reg y) noexcept
+    {
+        return eachBits (x, y, [] (std::uint32_t p, std::uint32_t q)
+                         { return p | q; });
+    }
+    inline Reg bitAndNot (Reg notThis, Reg y) noexcept
+    {
+        return eachBits (notThis, y, [] (std::uint32_t p, std::uint32_t q)
+                         { return ~p & q; });
+    }
+    inline Reg lessThan (Reg x, Reg y) noexcept
+    {
+        Reg r;
+        for (int i = 0; i < width; ++i)
+            r.v[i] = bitsAsFloat (x.v[i] < y.v[i] ? 0xffffffffu : 0u);
+        return r;
+    }
+
+#include "engine/DetectorLaneKernels.h"
+} // namespace sse2_detectors
+#endif
+
+#if SYLVARET_DETECTOR_AVX2
+// Only AVX2 itself: with FMA allowed the compiler could fuse a multiply and an add, which rounds
+// differently from the one-band loop.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2_detectors
+{
+    using Reg = __m256;
+    constexpr int width = 8;
+
+    inline Reg load (const float* p) noexcept
+    {
+        return _mm256_load_ps (p);
+    }
+    inline void store (float* p, Reg x) noexcept
+    {
+        _mm256_store_ps (p, x);
+    }
+    inline Reg broadcast (float x) noexcept
+    {
+        return _mm256_set1_ps (x);
+    }
+    inline Reg add (Reg x, Reg y) noexcept
+    {
+        return _mm256_add_ps (x, y);
+    }
+    inline Reg sub (Reg x, Reg y) noexcept
+    {
+        return _mm256_sub_ps (x, y);
+    }
+    inline Reg mul (Reg x, Reg y) noexcept
+    {
+        return _mm256_mul_ps (x, y);
+    }
+    inline Reg bitAnd (Reg x, Reg y) noexcept
+    {
+        return _mm256_and_ps (x, y);
+    }
+    inline Reg bitOr (Reg x, Reg y) noexcept
+    {
+        return _mm256_or_ps (x, y);
+    }
+    inline Reg bitAndNot (Reg notThis, Reg y) noexcept
+    {
+        return _mm256_andnot_ps (notThis, y);
+    }
+    inline Reg lessThan (Reg x, Reg y) noexcept
+    {
+        return _mm256_cmp_ps (x, y, _CMP_LT_OS);
+    }
+
+#include "engine/DetectorLaneKernels.h"
+} // namespace avx2_detectors
+#pragma GCC pop_options
+#endif
+} // namespace
+
+DetectorLanes::DetectorLanes (InstructionSet set) noexcept
+{
+    useAvx2 = (set == InstructionSet::avx2 || set == InstructionSet::automatic) && OversamplerLanes::hasAvx2();
+#if !SYLVARET_DETECTOR_AVX2
+    useAvx2 = false;
+#endif
+}
+
+void DetectorLanes::add (const Lane& lane) noexcept
+{
+    if (count >= numBands)
+        return;
+
+    const auto k = count++;
+    const auto& c = lane.filter;
+    rows[rowA1][k] = c.a1;
+    rows[rowA2][k] = c.a2;
+    rows[rowA3][k] = c.a3;
+    rows[rowM0][k] = c.m0;
+    rows[rowM1][k] = c.m1;
+    rows[rowM2][k] = c.m2;
+    rows[rowAttack][k] = lane.attack;
+    rows[rowRelease][k] = lane.release;
+    rows[rowWeightLeft][k] = lane.weightLeft;
+    rows[rowWeightRight][k] = lane.weightRight;
+    rows[rowSidechain][k] = bitsAsFloat (lane.sidechain ? 0xffffffffu : 0u);
+    rows[rowIc1][k] = lane.filterState[0];
+    rows[rowIc2][k] = lane.filterState[1];
+    rows[rowEnvelope][k] = *lane.envelope;
+    rows[rowFast][k] = *lane.fast;
+    rows[rowSlow][k] = *lane.slow;
+    anySidechain = anySidechain || lane.sidechain;
+    destinations[k] = {lane.filterState, lane.envelope, lane.fast, lane.slow};
+}
+
+void DetectorLanes::run (const float* left, const float* right, const float* sidechainLeft, const float* sidechainRight,
+                         int length, EnvelopeTimes times) noexcept
+{
+    if (count == 0 || length <= 0)
+        return;
+
+    if (anySidechain && (sidechainLeft == nullptr || sidechainRight == nullptr))
+        return;
+
+    length = std::min (length, subBlockSize);
+
+    // The lanes past count in the last register run on zeros through a section that passes
+    // its input, so they stay at zero.
+    const auto used = std::min (numBands, count + 7 - (count + 7) % 8);
+    const SvfCoefficients unused;
+
+    for (int k = count; k < used; ++k)
+    {
+        for (auto& row : rows)
+            row[k] = 0.0f;
+
+        rows[rowA1][k] = unused.a1;
+        rows[rowM0][k] = unused.m0;
+    }
+
+#if SYLVARET_DETECTOR_AVX2
+    if (useAvx2)
+        avx2_detectors::runAll (&rows[0][0], count, anySidechain, left, right, sidechainLeft, sidechainRight, length,
+                                times.fastRise, times.fastFall, times.slowRise, times.slowFall);
+    else
+#endif
+        sse2_detectors::runAll (&rows[0][0], count, anySidechain, left, right, sidechainLeft, sidechainRight, length,
+                                times.fastRise, times.fastFall, times.slowRise, times.slowFall);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& to = destinations[k];
+        to.filterState[0] = rows[rowIc1][k];
+        to.filterState[1] = rows[rowIc2][k];
+        *to.envelope = rows[rowEnvelope][k];
+        *to.fast = rows[rowFast][k];
+        *to.slow = rows[rowSlow][k];
+    }
+}
