@@ -32,9 +32,9 @@ SylvaretEditor::~SylvaretEditor()
 
 void SylvaretEditor::paint (juce::Graphics& g)
 {
-    // JUCE takes only untransformed opaque children out of their parent's painting. The scaled
-    // main view covers the whole window unless a host imposed another aspect, and then the
-    // spare strip is filled, with the view's edges, as before.
+    // JUCE takes only untransformed opaque children out of their parent's painting, so under
+    // the scaled main view this fill would be painted over at once. The view covers the whole
+    // window unless a host imposed another aspect; then the fill shows beside it, as before.
     const auto viewArea = mainView.getLocalBounds().toFloat().transformedBy (mainView.getTransform());
 
     if (viewArea == getLocalBounds().toFloat() && mainView.isOpaque() && mainView.isVisible())
