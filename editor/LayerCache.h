@@ -28,7 +28,17 @@ public:
     bool enabled = true;
 
 private:
+    void findVisibleTiles (juce::Rectangle<int> area, float scale);
+
     juce::Image image;
+    // For a layer with transparent parts, painted at a whole-number density: the tiles of its
+    // area (in g's units, from the area's origin) holding any pixel that is not fully
+    // transparent. A clear pixel leaves what lies under it exactly as it was, so drawing only
+    // these tiles gives the same picture without blending the empty rest.
+    juce::RectangleList<int> visibleTiles;
+    bool tilesKnown = false;
+    static constexpr int tileWidth = 16, tileHeight = 8;
+
     juce::Rectangle<int> cachedArea;
     juce::int64 cachedKey = 0;
     float cachedScale = 0.0f;

@@ -906,10 +906,15 @@ void SpectrumView::paintResonanceOverlay (juce::Graphics& g, const std::vector<f
     g.setColour (resonanceColour.brighter (0.3f).withAlpha (0.8f));
     g.fillPath (resonanceShapes[1].path.within (strip));
 
-    g.setColour (resonanceColour.withAlpha (0.9f));
-    g.setFont (look.font (7.5f));
-    g.drawText ("RESONANCE", juce::Rectangle<float> (plotArea.getX() + 8.0f, zeroY + 4.0f, 90.0f, 11.0f),
-                juce::Justification::centredLeft, false);
+    // Laying the label's glyphs out costs more than most strips' fills: only where it shows.
+    const juce::Rectangle<float> label (plotArea.getX() + 8.0f, zeroY + 4.0f, 90.0f, 11.0f);
+
+    if (g.clipRegionIntersects (label.getSmallestIntegerContainer().expanded (2)))
+    {
+        g.setColour (resonanceColour.withAlpha (0.9f));
+        g.setFont (look.font (7.5f));
+        g.drawText ("RESONANCE", label, juce::Justification::centredLeft, false);
+    }
 }
 
 void SpectrumView::paintResonancePage (juce::Graphics& g, const std::vector<float>& values) const

@@ -136,7 +136,7 @@ public:
     Look& look;
 
     juce::Rectangle<float> plotArea;
-    SpectrumAnalyser analyser{13};
+    SpectrumAnalyser analyser{13, true}; // our own real transform: the display reads it every frame
     std::vector<float> analysisFrame;
     std::vector<float> displayFrequencies;
     std::vector<float> warpedFrequencies;

@@ -19,6 +19,10 @@ SylvaretEditor::SylvaretEditor (SylvaretProcessor& p)
         limits->setFixedAspectRatio ((double)designWidth / (double)designHeight);
 
     setSize (designWidth, designHeight);
+
+    // Every pixel is painted, by the main view or by the fill beside it: a window need not
+    // clear what it repaints first.
+    setOpaque (true);
 }
 
 SylvaretEditor::~SylvaretEditor()
@@ -28,6 +32,14 @@ SylvaretEditor::~SylvaretEditor()
 
 void SylvaretEditor::paint (juce::Graphics& g)
 {
+    // JUCE takes only untransformed opaque children out of their parent's painting, so under
+    // the scaled main view this fill would be painted over at once. The view covers the whole
+    // window unless a host imposed another aspect; then the fill shows beside it, as before.
+    const auto viewArea = mainView.getLocalBounds().toFloat().transformedBy (mainView.getTransform());
+
+    if (viewArea == getLocalBounds().toFloat() && mainView.isOpaque() && mainView.isVisible())
+        return;
+
     g.fillAll (juce::Colour (0xff0a0d12));
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SpectrumAnalyser::SpectrumAnalyser (int fftOrder)
+SpectrumAnalyser::SpectrumAnalyser (int fftOrder, bool fastTransform)
     : order (fftOrder)
     , size (1 << fftOrder)
     , fft (fftOrder)
@@ -22,11 +22,22 @@ SpectrumAnalyser::SpectrumAnalyser (int fftOrder)
     }
 
     gain = (float)(2.0 / sum);
+
+    if (fastTransform)
+        realFft.emplace (fftOrder);
 }
 
 const std::vector<float>& SpectrumAnalyser::powerSpectrum (const float* input) noexcept
 {
     juce::FloatVectorOperations::multiply (fftData.data(), window.data(), input, size);
+
+    if (realFft.has_value())
+    {
+        realFft->powerSpectrum (fftData.data(), power.data());
+        juce::FloatVectorOperations::multiply (power.data(), gain * gain, (int)power.size());
+        return power;
+    }
+
     juce::FloatVectorOperations::clear (fftData.data() + size, size);
 
     fft.performFrequencyOnlyForwardTransform (fftData.data(), true);

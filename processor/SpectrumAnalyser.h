@@ -1,7 +1,10 @@
 #pragma once
 
+#include "processor/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
+#include <optional>
 #include <vector>
 
 // A windowed FFT power spectrum, scaled so that a sine of amplitude A centred on a bin reads
@@ -10,7 +13,10 @@
 class SpectrumAnalyser
 {
 public:
-    explicit SpectrumAnalyser (int fftOrder);
+    // JUCE's transform, or with fastTransform our own real one, whose bins differ from JUCE's
+    // by float rounding alone: the display takes it, and the match fit keeps JUCE's, so the EQ
+    // it designs stays as it was.
+    explicit SpectrumAnalyser (int fftOrder, bool fastTransform = false);
 
     // Takes size() samples (left unchanged) and returns size() / 2 + 1 power bins.
     const std::vector<float>& powerSpectrum (const float* input) noexcept;
@@ -20,6 +26,7 @@ public:
 
 private:
     juce::dsp::FFT fft;
+    std::optional<RealFft> realFft;
     std::vector<float> window;
     std::vector<float> fftData;
     std::vector<float> power;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -162,9 +163,19 @@ std::vector<float> sine (int n, double cyclesPerFrame, float amplitude)
 }
 } // namespace
 
-TEST (SpectrumAnalyser, SilenceGivesNoPower)
+// Every reading below holds for JUCE's transform (the match fit's) and for our own (the
+// display's).
+class SpectrumAnalyserTransforms : public testing::TestWithParam<bool>
 {
-    SpectrumAnalyser analyser (13);
+};
+
+INSTANTIATE_TEST_SUITE_P (SpectrumAnalyser, SpectrumAnalyserTransforms, testing::Values (false, true),
+                          [] (const testing::TestParamInfo<bool>& info)
+                          { return info.param ? std::string ("OwnRealTransform") : std::string ("JuceTransform"); });
+
+TEST_P (SpectrumAnalyserTransforms, SilenceGivesNoPower)
+{
+    SpectrumAnalyser analyser (13, GetParam());
     ASSERT_EQ (analyser.size, 8192);
 
     const std::vector<float> silence (8192, 0.0f);
@@ -175,9 +186,9 @@ TEST (SpectrumAnalyser, SilenceGivesNoPower)
         ASSERT_EQ (p, 0.0f);
 }
 
-TEST (SpectrumAnalyser, ConstantInputLandsInBinZero)
+TEST_P (SpectrumAnalyserTransforms, ConstantInputLandsInBinZero)
 {
-    SpectrumAnalyser analyser (13);
+    SpectrumAnalyser analyser (13, GetParam());
     const std::vector<float> dc (8192, 1.0f);
     const auto& power = analyser.powerSpectrum (dc.data());
 
@@ -187,7 +198,7 @@ TEST (SpectrumAnalyser, ConstantInputLandsInBinZero)
 
 // A sine centred on a bin reads its squared amplitude there; the window's main lobe puts
 // (0.48829 / 2 / 0.35875)^2 = 0.463 of it in each neighbour, and almost nothing further out.
-TEST (SpectrumAnalyser, SineReadsItsPowerAtItsBin)
+TEST_P (SpectrumAnalyserTransforms, SineReadsItsPowerAtItsBin)
 {
     struct Case
     {
@@ -196,7 +207,7 @@ TEST (SpectrumAnalyser, SineReadsItsPowerAtItsBin)
     };
 
     const Case cases[] = {{100, 1.0f}, {100, 0.25f}, {37, 0.5f}, {2000, 0.1f}, {4000, 1.0f}};
-    SpectrumAnalyser analyser (13);
+    SpectrumAnalyser analyser (13, GetParam());
 
     for (const auto& c : cases)
     {
@@ -220,9 +231,9 @@ TEST (SpectrumAnalyser, SineReadsItsPowerAtItsBin)
 
 // The window spreads an off-bin sine over its neighbours, but the level read at the nearest
 // bin only drops by the window's known scalloping loss (under 0.83 dB for 4-term Blackman-Harris).
-TEST (SpectrumAnalyser, OffBinSineLosesOnlyTheScallopingLoss)
+TEST_P (SpectrumAnalyserTransforms, OffBinSineLosesOnlyTheScallopingLoss)
 {
-    SpectrumAnalyser analyser (13);
+    SpectrumAnalyser analyser (13, GetParam());
     const auto x = sine (8192, 250.5, 1.0f);
     const auto& power = analyser.powerSpectrum (x.data());
 
