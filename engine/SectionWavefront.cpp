@@ -68,6 +68,16 @@ namespace sse2_wavefront
     {
         return _mm_shuffle_ps (previous, out, _MM_SHUFFLE (1, 0, 3, 2));
     }
+    inline int picker (int lane) noexcept
+    {
+        return lane;
+    }
+    inline void emit (Reg out, int lane, float* x, float* y) noexcept
+    {
+        const auto pair = lane == 0 ? out : _mm_movehl_ps (out, out);
+        _mm_store_ss (x, pair);
+        _mm_store_ss (y, _mm_shuffle_ps (pair, pair, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
 
 #include "engine/SectionWavefrontKernel.h"
 } // namespace sse2_wavefront
@@ -133,6 +143,16 @@ namespace avx2_wavefront
         // Each register moved up one section (two lanes), its top section into lanes 0 and 1.
         const auto up = _mm256_setr_epi32 (6, 7, 0, 1, 2, 3, 4, 5);
         return _mm256_blend_ps (_mm256_permutevar8x32_ps (out, up), _mm256_permutevar8x32_ps (previous, up), 0x03);
+    }
+    inline __m256i picker (int lane) noexcept
+    {
+        return _mm256_setr_epi32 (lane, lane + 1, 0, 0, 0, 0, 0, 0);
+    }
+    inline void emit (Reg out, __m256i pick, float* x, float* y) noexcept
+    {
+        const auto pair = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (out, pick));
+        _mm_store_ss (x, pair);
+        _mm_store_ss (y, _mm_shuffle_ps (pair, pair, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
 #include "engine/SectionWavefrontKernel.h"

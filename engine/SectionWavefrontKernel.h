@@ -1,8 +1,10 @@
 // The wavefront, written once for the register types of SectionWavefront.cpp: included inside a
 // namespace that defines Reg, width (floats per register), load, store, broadcast, add, sub, mul,
 // bitAnd, bitAndNot, bitOr, lessEqual, entering (x, y), the register a new sample pair enters
-// from, and enter (previous, out), the inputs of a register's sections: the previous register's
-// last section's output in lanes 0 and 1 and this register's own outputs moved up one section.
+// from, enter (previous, out), the inputs of a register's sections: the previous register's
+// last section's output in lanes 0 and 1 and this register's own outputs moved up one section,
+// and picker (lane) and emit (out, pick, x, y), which write lanes lane and lane + 1 of out to x
+// and y.
 
 constexpr int sectionsPerRegister = width / 2;
 
@@ -70,7 +72,9 @@ inline void runWavefront (const SvfCoefficients* c, int count, float* x, float* 
 
     const auto two = broadcast (2.0f);
     const auto steps = n + count - 1;
-    const auto lastLane = 2 * ((count - 1) % sectionsPerRegister);
+    // The last section's lanes, taken out in registers: a store of the whole register read back a
+    // float at a time waits for the store to land.
+    const auto pick = picker (2 * ((count - 1) % sectionsPerRegister));
 
     for (int j = 0; j < steps; ++j)
     {
@@ -115,12 +119,7 @@ inline void runWavefront (const SvfCoefficients* c, int count, float* x, float* 
         const auto i = j - (count - 1);
 
         if (i >= 0)
-        {
-            alignas (32) float done[width];
-            store (done, out[registers - 1]);
-            x[i] = done[lastLane];
-            y[i] = done[lastLane + 1];
-        }
+            emit (out[registers - 1], pick, x + i, y + i);
     }
 
     for (int r = 0; r < registers; ++r)

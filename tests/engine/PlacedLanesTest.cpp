@@ -108,11 +108,11 @@ void expectSameBits (const Trial& t, const Rendering& run, int trial)
                 ASSERT_TRUE (sameBits (t.expected.states[c][s][k], run.states[c][s][k])) << "trial " << trial << " section " << s;
 }
 
-class SectionsTogether : public ::testing::TestWithParam<int>
+class SectionLanesTogether : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P (SectionsTogether, GiveWhatTheyGiveOneAfterAnother)
+TEST_P (SectionLanesTogether, GiveWhatTheyGiveOneAfterAnother)
 {
     const auto count = GetParam();
     juce::Random random (count);
@@ -149,16 +149,16 @@ TEST_P (SectionsTogether, GiveWhatTheyGiveOneAfterAnother)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (OneToTwentySections, SectionsTogether, ::testing::Range (1, 21));
+INSTANTIATE_TEST_SUITE_P (OneToTwentySections, SectionLanesTogether, ::testing::Range (1, 21));
 
 // Every instruction set, with counts that fill registers exactly, leave lanes over, and run
 // longer chains as several wavefronts.
-class WavefrontInstructionSet
+class SectionLanesInstructionSet
     : public ::testing::TestWithParam<std::tuple<SectionWavefront::InstructionSet, int>>
 {
 };
 
-TEST_P (WavefrontInstructionSet, GivesWhatTheSectionsGiveOneAfterAnother)
+TEST_P (SectionLanesInstructionSet, GivesWhatTheSectionsGiveOneAfterAnother)
 {
     const auto [set, count] = GetParam();
 
@@ -178,7 +178,7 @@ TEST_P (WavefrontInstructionSet, GivesWhatTheSectionsGiveOneAfterAnother)
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    SseAndAvx, WavefrontInstructionSet,
+    SseAndAvx, SectionLanesInstructionSet,
     ::testing::Combine (::testing::Values (SectionWavefront::InstructionSet::sse2, SectionWavefront::InstructionSet::avx2),
                         ::testing::Values (1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 33)));
 } // namespace
