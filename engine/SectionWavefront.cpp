@@ -160,11 +160,15 @@ namespace avx2_wavefront
 #pragma GCC pop_options
 #endif
 
+#if SYLVARET_WAVEFRONT_AVX2
+// Asked once as the library loads, so the audio thread never meets a first-use guard.
+const bool avx2Available = OversamplerLanes::hasAvx2();
+#endif
+
 bool useAvx2 (SectionWavefront::InstructionSet set) noexcept
 {
 #if SYLVARET_WAVEFRONT_AVX2
-    static const bool available = OversamplerLanes::hasAvx2();
-    return set != SectionWavefront::InstructionSet::sse2 && available;
+    return set != SectionWavefront::InstructionSet::sse2 && avx2Available;
 #else
     (void)set;
     return false;
