@@ -2,6 +2,7 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/FilterDesign.h"
+#include "engine/SectionWavefront.h"
 
 #include <array>
 #include <cstddef>
@@ -181,115 +182,6 @@ inline void runSection (SvfCoefficients c, const PlacedLanes& lanes, SectionStat
 #if SYLVARET_PLACED_LANES_SSE2
 namespace detail
 {
-    // Two to four fixed sections on two lanes as a wavefront: a register holds two sections of
-    // both lanes, and at step j section s works on sample j - s, taking what the section before
-    // it gave out one step earlier. The sections' recursions then overlap instead of waiting on
-    // each other. Each lane does the section's own arithmetic in its order, and a section's
-    // states change only on the steps where it works on a sample of this sub-block, so every
-    // sample and state is what running the sections one after another gives.
-    template <int registers>
-    inline void runSectionWavefront (const SvfCoefficients* c, int count, const PlacedLanes& lanes,
-                                     const std::array<float*, 2>* states) noexcept
-    {
-        const auto n = lanes.length();
-        auto* x = lanes.signal (0);
-        auto* y = lanes.signal (1);
-        constexpr std::size_t laneCount = 4 * (std::size_t)registers;
-        alignas (16) float rows[8][laneCount];
-
-        for (std::size_t k = 0; k < laneCount; ++k)
-        {
-            const auto s = k / 2;
-            const auto used = (int)s < count;
-            const auto& section = c[used ? s : 0];
-            rows[0][k] = section.a1;
-            rows[1][k] = section.a2;
-            rows[2][k] = section.a3;
-            rows[3][k] = section.m0;
-            rows[4][k] = section.m1;
-            rows[5][k] = section.m2;
-            rows[6][k] = used ? states[s][k % 2][0] : 0.0f;
-            rows[7][k] = used ? states[s][k % 2][1] : 0.0f;
-        }
-
-        constexpr auto held = (std::size_t)registers;
-        __m128 a1[held], a2[held], a3[held], m0[held], m1[held], m2[held];
-        __m128 ic1[held], ic2[held], out[held], first[held], last[held];
-
-        for (int r = 0; r < registers; ++r)
-        {
-            a1[r] = _mm_load_ps (rows[0] + 4 * r);
-            a2[r] = _mm_load_ps (rows[1] + 4 * r);
-            a3[r] = _mm_load_ps (rows[2] + 4 * r);
-            m0[r] = _mm_load_ps (rows[3] + 4 * r);
-            m1[r] = _mm_load_ps (rows[4] + 4 * r);
-            m2[r] = _mm_load_ps (rows[5] + 4 * r);
-            ic1[r] = _mm_load_ps (rows[6] + 4 * r);
-            ic2[r] = _mm_load_ps (rows[7] + 4 * r);
-            out[r] = _mm_setzero_ps();
-            // The first and the last step on which each lane's section works; a missing
-            // section never does.
-            const auto low = (float)(2 * r);
-            const auto high = 2 * r + 1 < count ? (float)(2 * r + 1) : 1.0e9f;
-            first[r] = _mm_setr_ps (low, low, high, high);
-            last[r] = _mm_add_ps (first[r], _mm_set1_ps ((float)(n - 1)));
-        }
-
-        const auto two = _mm_set1_ps (2.0f);
-        const auto steps = n + count - 1;
-        const auto lastInHigh = count % 2 == 0;
-
-        for (int j = 0; j < steps; ++j)
-        {
-            const auto step = _mm_set1_ps ((float)j);
-            // The new sample pair enters in the high half, as if from the section before the first.
-            auto from = j < n ? _mm_setr_ps (0.0f, 0.0f, x[j], y[j]) : _mm_setzero_ps();
-
-            for (int r = 0; r < registers; ++r)
-            {
-                // Lanes 0, 1 take the previous register's upper section; lanes 2, 3 this one's lower.
-                const auto in = _mm_shuffle_ps (from, out[r], _MM_SHUFFLE (1, 0, 3, 2));
-                from = out[r];
-
-                const auto v3 = _mm_sub_ps (in, ic2[r]);
-                const auto bp = _mm_add_ps (_mm_mul_ps (a1[r], ic1[r]), _mm_mul_ps (a2[r], v3));
-                const auto lp = _mm_add_ps (_mm_add_ps (ic2[r], _mm_mul_ps (a2[r], ic1[r])), _mm_mul_ps (a3[r], v3));
-                const auto next1 = _mm_sub_ps (_mm_mul_ps (two, bp), ic1[r]);
-                const auto next2 = _mm_sub_ps (_mm_mul_ps (two, lp), ic2[r]);
-                out[r] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (m0[r], in), _mm_mul_ps (m1[r], bp)), _mm_mul_ps (m2[r], lp));
-
-                const auto works = _mm_and_ps (_mm_cmple_ps (first[r], step), _mm_cmple_ps (step, last[r]));
-                ic1[r] = _mm_or_ps (_mm_and_ps (works, next1), _mm_andnot_ps (works, ic1[r]));
-                ic2[r] = _mm_or_ps (_mm_and_ps (works, next2), _mm_andnot_ps (works, ic2[r]));
-            }
-
-            const auto i = j - (count - 1);
-
-            if (i >= 0)
-            {
-                alignas (16) float done[4];
-                _mm_store_ps (done, out[registers - 1]);
-                x[i] = lastInHigh ? done[2] : done[0];
-                y[i] = lastInHigh ? done[3] : done[1];
-            }
-        }
-
-        for (int r = 0; r < registers; ++r)
-        {
-            _mm_store_ps (rows[6] + 4 * r, ic1[r]);
-            _mm_store_ps (rows[7] + 4 * r, ic2[r]);
-        }
-
-        for (std::size_t s = 0; (int)s < count; ++s)
-        {
-            for (std::size_t lane = 0; lane < 2; ++lane)
-            {
-                states[s][lane][0] = rows[6][2 * s + lane];
-                states[s][lane][1] = rows[7][2 * s + lane];
-            }
-        }
-    }
-
     // One fixed section on two lanes in one register: half the instructions of two scalar
     // recursions, so more of the next band's work fits beside this one's in the processor.
     inline void runSectionPair (const SvfCoefficients& c, const PlacedLanes& lanes, const std::array<float*, 2>& states) noexcept
@@ -336,24 +228,9 @@ inline void runSections (const SvfCoefficients* c, int count, const PlacedLanes&
                          const std::array<float*, 2>* states) noexcept
 {
 #if SYLVARET_PLACED_LANES_SSE2
-    if (lanes.count() == 2 && count >= 2 && count <= 8)
+    if (lanes.count() == 2 && count >= 2)
     {
-        switch ((count + 1) / 2)
-        {
-            case 1:
-                detail::runSectionWavefront<1> (c, count, lanes, states);
-                break;
-            case 2:
-                detail::runSectionWavefront<2> (c, count, lanes, states);
-                break;
-            case 3:
-                detail::runSectionWavefront<3> (c, count, lanes, states);
-                break;
-            default:
-                detail::runSectionWavefront<4> (c, count, lanes, states);
-                break;
-        }
-
+        SectionWavefront::run (c, count, lanes.signal (0), lanes.signal (1), lanes.length(), states);
         return;
     }
 
@@ -375,7 +252,7 @@ inline void runSections (const SvfCoefficients* c, int count, const PlacedLanes&
 class DeferredSections
 {
 public:
-    static constexpr int capacity = 8;
+    static constexpr int capacity = SectionWavefront::maxSections;
 
     bool canTake (int count) const noexcept { return held + count <= capacity; }
 
