@@ -1,4 +1,5 @@
 #include "engine/DetectorLanes.h"
+#include "engine/LaneRegisters.h"
 #include "engine/OversamplerLanes.h"
 
 #include <algorithm>
@@ -27,45 +28,8 @@ float bitsAsFloat (std::uint32_t bits) noexcept
 #if SYLVARET_DETECTOR_X86
 namespace sse2_detectors
 {
-    using Reg = __m128;
-    constexpr int width = 4;
+    using namespace lane_sse2;
 
-    inline Reg load (const float* p) noexcept
-    {
-        return _mm_load_ps (p);
-    }
-    inline void store (float* p, Reg x) noexcept
-    {
-        _mm_store_ps (p, x);
-    }
-    inline Reg broadcast (float x) noexcept
-    {
-        return _mm_set1_ps (x);
-    }
-    inline Reg add (Reg x, Reg y) noexcept
-    {
-        return _mm_add_ps (x, y);
-    }
-    inline Reg sub (Reg x, Reg y) noexcept
-    {
-        return _mm_sub_ps (x, y);
-    }
-    inline Reg mul (Reg x, Reg y) noexcept
-    {
-        return _mm_mul_ps (x, y);
-    }
-    inline Reg bitAnd (Reg x, Reg y) noexcept
-    {
-        return _mm_and_ps (x, y);
-    }
-    inline Reg bitOr (Reg x, Reg y) noexcept
-    {
-        return _mm_or_ps (x, y);
-    }
-    inline Reg bitAndNot (Reg notThis, Reg y) noexcept
-    {
-        return _mm_andnot_ps (notThis, y);
-    }
     inline Reg lessThan (Reg x, Reg y) noexcept
     {
         return _mm_cmplt_ps (x, y);
@@ -169,45 +133,8 @@ namespace sse2_detectors
 #pragma GCC target("avx2")
 namespace avx2_detectors
 {
-    using Reg = __m256;
-    constexpr int width = 8;
+    using namespace lane_avx2;
 
-    inline Reg load (const float* p) noexcept
-    {
-        return _mm256_load_ps (p);
-    }
-    inline void store (float* p, Reg x) noexcept
-    {
-        _mm256_store_ps (p, x);
-    }
-    inline Reg broadcast (float x) noexcept
-    {
-        return _mm256_set1_ps (x);
-    }
-    inline Reg add (Reg x, Reg y) noexcept
-    {
-        return _mm256_add_ps (x, y);
-    }
-    inline Reg sub (Reg x, Reg y) noexcept
-    {
-        return _mm256_sub_ps (x, y);
-    }
-    inline Reg mul (Reg x, Reg y) noexcept
-    {
-        return _mm256_mul_ps (x, y);
-    }
-    inline Reg bitAnd (Reg x, Reg y) noexcept
-    {
-        return _mm256_and_ps (x, y);
-    }
-    inline Reg bitOr (Reg x, Reg y) noexcept
-    {
-        return _mm256_or_ps (x, y);
-    }
-    inline Reg bitAndNot (Reg notThis, Reg y) noexcept
-    {
-        return _mm256_andnot_ps (notThis, y);
-    }
     inline Reg lessThan (Reg x, Reg y) noexcept
     {
         return _mm256_cmp_ps (x, y, _CMP_LT_OS);

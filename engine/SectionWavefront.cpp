@@ -1,4 +1,5 @@
 #include "engine/SectionWavefront.h"
+#include "engine/LaneRegisters.h"
 #include "engine/OversamplerLanes.h"
 
 #include <cstddef>
@@ -17,45 +18,8 @@ namespace
 #if SYLVARET_WAVEFRONT_X86
 namespace sse2_wavefront
 {
-    using Reg = __m128;
-    constexpr int width = 4;
+    using namespace lane_sse2;
 
-    inline Reg load (const float* p) noexcept
-    {
-        return _mm_load_ps (p);
-    }
-    inline void store (float* p, Reg x) noexcept
-    {
-        _mm_store_ps (p, x);
-    }
-    inline Reg broadcast (float x) noexcept
-    {
-        return _mm_set1_ps (x);
-    }
-    inline Reg add (Reg x, Reg y) noexcept
-    {
-        return _mm_add_ps (x, y);
-    }
-    inline Reg sub (Reg x, Reg y) noexcept
-    {
-        return _mm_sub_ps (x, y);
-    }
-    inline Reg mul (Reg x, Reg y) noexcept
-    {
-        return _mm_mul_ps (x, y);
-    }
-    inline Reg bitAnd (Reg x, Reg y) noexcept
-    {
-        return _mm_and_ps (x, y);
-    }
-    inline Reg bitOr (Reg x, Reg y) noexcept
-    {
-        return _mm_or_ps (x, y);
-    }
-    inline Reg bitAndNot (Reg notThis, Reg y) noexcept
-    {
-        return _mm_andnot_ps (notThis, y);
-    }
     inline Reg lessEqual (Reg x, Reg y) noexcept
     {
         return _mm_cmple_ps (x, y);
@@ -90,46 +54,8 @@ namespace sse2_wavefront
 #pragma GCC target("avx2")
 namespace avx2_wavefront
 {
-    using Reg = __m256;
-    constexpr int width = 8;
+    using namespace lane_avx2;
 
-    // Unaligned moves: the Windows build cannot keep its stack 32-byte aligned.
-    inline Reg load (const float* p) noexcept
-    {
-        return _mm256_loadu_ps (p);
-    }
-    inline void store (float* p, Reg x) noexcept
-    {
-        _mm256_storeu_ps (p, x);
-    }
-    inline Reg broadcast (float x) noexcept
-    {
-        return _mm256_set1_ps (x);
-    }
-    inline Reg add (Reg x, Reg y) noexcept
-    {
-        return _mm256_add_ps (x, y);
-    }
-    inline Reg sub (Reg x, Reg y) noexcept
-    {
-        return _mm256_sub_ps (x, y);
-    }
-    inline Reg mul (Reg x, Reg y) noexcept
-    {
-        return _mm256_mul_ps (x, y);
-    }
-    inline Reg bitAnd (Reg x, Reg y) noexcept
-    {
-        return _mm256_and_ps (x, y);
-    }
-    inline Reg bitOr (Reg x, Reg y) noexcept
-    {
-        return _mm256_or_ps (x, y);
-    }
-    inline Reg bitAndNot (Reg notThis, Reg y) noexcept
-    {
-        return _mm256_andnot_ps (notThis, y);
-    }
     inline Reg lessEqual (Reg x, Reg y) noexcept
     {
         return _mm256_cmp_ps (x, y, _CMP_LE_OS);
