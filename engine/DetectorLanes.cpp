@@ -7,15 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
-#include <immintrin.h>
-#define SYLVARET_DETECTOR_X86 1
-#endif
-
-#if SYLVARET_DETECTOR_X86 && defined(__GNUC__)
-#define SYLVARET_DETECTOR_AVX2 1
-#endif
-
 namespace
 {
 float bitsAsFloat (std::uint32_t bits) noexcept
@@ -25,7 +16,7 @@ float bitsAsFloat (std::uint32_t bits) noexcept
     return x;
 }
 
-#if SYLVARET_DETECTOR_X86
+#if SYLVARET_LANES_X86
 namespace sse2_detectors
 {
     using namespace lane_sse2;
@@ -126,7 +117,7 @@ namespace sse2_detectors
 } // namespace sse2_detectors
 #endif
 
-#if SYLVARET_DETECTOR_AVX2
+#if SYLVARET_LANES_AVX2
 // Only AVX2 itself: with FMA allowed the compiler could fuse a multiply and an add, which rounds
 // differently from the one-band loop.
 #pragma GCC push_options
@@ -149,7 +140,7 @@ namespace avx2_detectors
 DetectorLanes::DetectorLanes (InstructionSet set) noexcept
 {
     useAvx2 = (set == InstructionSet::avx2 || set == InstructionSet::automatic) && OversamplerLanes::hasAvx2();
-#if !SYLVARET_DETECTOR_AVX2
+#if !SYLVARET_LANES_AVX2
     useAvx2 = false;
 #endif
 }
@@ -206,7 +197,7 @@ void DetectorLanes::run (const float* left, const float* right, const float* sid
         rows[rowM0][k] = unused.m0;
     }
 
-#if SYLVARET_DETECTOR_AVX2
+#if SYLVARET_LANES_AVX2
     if (useAvx2)
         avx2_detectors::runAll (&rows[0][0], count, anySidechain, left, right, sidechainLeft, sidechainRight, length,
                                 times.fastRise, times.fastFall, times.slowRise, times.slowFall);

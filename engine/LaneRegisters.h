@@ -4,8 +4,11 @@
 // set. A kernel file brings one set into its own namespace and includes its kernel there, so the
 // same source compiles to SSE2 and to AVX2 with the same operations in the same order per lane.
 
+// SYLVARET_LANES_X86 says that SSE2 is there (every x86-64 processor has it); SYLVARET_LANES_AVX2
+// that the compiler can build AVX2 code beside it, to be chosen at run time.
 #if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
 #include <immintrin.h>
+#define SYLVARET_LANES_X86 1
 
 namespace lane_sse2
 {
@@ -51,7 +54,7 @@ inline Reg bitAndNot (Reg notThis, Reg y) noexcept
 } // namespace lane_sse2
 
 #if defined(__GNUC__)
-#define SYLVARET_LANE_REGISTERS_AVX2 1
+#define SYLVARET_LANES_AVX2 1
 
 // Only AVX2 itself: with FMA allowed the compiler could fuse a multiply and an add, which rounds
 // differently from the scalar code the lanes must match.

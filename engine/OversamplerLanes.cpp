@@ -1,18 +1,10 @@
 #include "engine/OversamplerLanes.h"
+#include "engine/LaneRegisters.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <stdexcept>
-
-#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
-#include <immintrin.h>
-#define SYLVARET_LANES_X86 1
-#endif
-
-#if SYLVARET_LANES_X86 && defined(__GNUC__)
-#define SYLVARET_LANES_AVX2 1
-#endif
 
 namespace
 {

@@ -4,18 +4,9 @@
 
 #include <cstddef>
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
-#include <immintrin.h>
-#define SYLVARET_WAVEFRONT_X86 1
-#endif
-
-#if SYLVARET_WAVEFRONT_X86 && defined(__GNUC__)
-#define SYLVARET_WAVEFRONT_AVX2 1
-#endif
-
 namespace
 {
-#if SYLVARET_WAVEFRONT_X86
+#if SYLVARET_LANES_X86
 namespace sse2_wavefront
 {
     using namespace lane_sse2;
@@ -47,7 +38,7 @@ namespace sse2_wavefront
 } // namespace sse2_wavefront
 #endif
 
-#if SYLVARET_WAVEFRONT_AVX2
+#if SYLVARET_LANES_AVX2
 // Only AVX2 itself: with FMA allowed the compiler could fuse a multiply and an add, which rounds
 // differently from one section after another.
 #pragma GCC push_options
@@ -86,14 +77,14 @@ namespace avx2_wavefront
 #pragma GCC pop_options
 #endif
 
-#if SYLVARET_WAVEFRONT_AVX2
+#if SYLVARET_LANES_AVX2
 // Asked once as the library loads, so the audio thread never meets a first-use guard.
 const bool avx2Available = OversamplerLanes::hasAvx2();
 #endif
 
 bool useAvx2 (SectionWavefront::InstructionSet set) noexcept
 {
-#if SYLVARET_WAVEFRONT_AVX2
+#if SYLVARET_LANES_AVX2
     return set != SectionWavefront::InstructionSet::sse2 && avx2Available;
 #else
     (void)set;
@@ -108,7 +99,7 @@ void SectionWavefront::run (const SvfCoefficients* c, int count, float* left, fl
     if (length <= 0)
         return;
 
-#if SYLVARET_WAVEFRONT_X86
+#if SYLVARET_LANES_X86
     // Four registers hold as many sections as can be in flight without the constants and states
     // spilling far beyond the register file.
     const auto avx2 = useAvx2 (set);
@@ -117,7 +108,7 @@ void SectionWavefront::run (const SvfCoefficients* c, int count, float* left, fl
     for (int s = 0; s < count; s += perRun)
     {
         const auto these = count - s < perRun ? count - s : perRun;
-#if SYLVARET_WAVEFRONT_AVX2
+#if SYLVARET_LANES_AVX2
         if (avx2)
             avx2_wavefront::runUpToFourRegisters (c + s, these, left, right, length, states + s);
         else
