@@ -4,6 +4,7 @@
 #include "processor/SylvaretProcessor.h"
 #include "tests/engine/BitExactRenderHashes.h"
 #include "tests/engine/EngineTestRig.h"
+#include "tests/helpers/ProgramRender.h"
 
 #include <gtest/gtest.h>
 
@@ -303,38 +304,9 @@ const EngineCase engineCases[] = {
 
 engine_rig::Stereo renderProgram (int program, double fs, int blockSize, double seconds)
 {
-    const auto numSamples = (int)(seconds * fs);
-    auto out = testSignal (fs, numSamples, 77);
-    auto processor = std::make_unique<SylvaretProcessor>();
-    engine_rig::PlayingTransport transport (fs);
-    processor->setPlayHead (&transport);
-    processor->setRateAndBufferSizeDetails (fs, blockSize);
-    processor->prepareToPlay (fs, blockSize);
-    processor->loadFactoryPreset (program);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        const auto length = std::min (blockSize, numSamples - start);
-        float* channels[2]{out.left.data() + start, out.right.data() + start};
-        juce::AudioBuffer<float> block (channels, 2, length);
-        transport.samplePosition = start;
-        processor->processBlock (block, midi);
-    }
-
-    processor->setPlayHead (nullptr);
+    auto out = testSignal (fs, (int)(seconds * fs), 77);
+    renderFactoryProgram (out, program, fs, blockSize);
     return out;
-}
-
-int programIndex (const char* name)
-{
-    const auto& table = getFactoryPresets();
-
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].name == juce::String (name))
-            return (int)i;
-
-    return -1;
 }
 
 std::string programHashName (int program)
@@ -422,7 +394,7 @@ TEST (BitExactProgramTable, RatesAndBlockSizesRenderAsTheStoredHashes)
 {
     for (const auto& c : programCases)
     {
-        const auto program = programIndex (c.program);
+        const auto program = factoryProgramIndex (c.program);
         ASSERT_GE (program, 0) << c.program;
         expectStoredHash (programCaseName (c), renderProgram (program, c.fs, c.blockSize, programSeconds));
     }
@@ -464,7 +436,7 @@ TEST (BitExactRenderHashes, WrittenOnRequest)
         write (programHashName (program), renderProgram (program, 48000.0, 512, programSeconds));
 
     for (const auto& c : programCases)
-        write (programCaseName (c), renderProgram (programIndex (c.program), c.fs, c.blockSize, programSeconds));
+        write (programCaseName (c), renderProgram (factoryProgramIndex (c.program), c.fs, c.blockSize, programSeconds));
 
     file << "};\n} // namespace bit_exact_renders\n";
 }

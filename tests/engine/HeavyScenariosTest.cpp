@@ -4,6 +4,7 @@
 #include "processor/SylvaretProcessor.h"
 #include "tests/engine/EngineTestRig.h"
 #include "tests/engine/HeavyScenariosFingerprints.h"
+#include "tests/helpers/ProgramRender.h"
 
 #include <gtest/gtest.h>
 
@@ -324,39 +325,14 @@ std::vector<juce::String> programsToRender()
 
 engine_rig::Stereo renderProgram (const juce::String& name)
 {
-    const auto& table = getFactoryPresets();
-    auto program = -1;
-
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].name == name)
-            program = (int)i;
-
     auto out = pinkNoiseAndTone();
+    const auto program = factoryProgramIndex (name);
 
     if (program < 0)
-    {
         ADD_FAILURE() << "no factory program called " << name;
-        return out;
-    }
+    else
+        renderFactoryProgram (out, program, fs, blockSize);
 
-    auto processor = std::make_unique<SylvaretProcessor>();
-    engine_rig::PlayingTransport transport (fs);
-    processor->setPlayHead (&transport);
-    processor->setRateAndBufferSizeDetails (fs, blockSize);
-    processor->prepareToPlay (fs, blockSize);
-    processor->loadFactoryPreset (program);
-
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        float* channels[2]{out.left.data() + start, out.right.data() + start};
-        juce::AudioBuffer<float> block (channels, 2, blockSize);
-        transport.samplePosition = start;
-        processor->processBlock (block, midi);
-    }
-
-    processor->setPlayHead (nullptr);
     return out;
 }
 
