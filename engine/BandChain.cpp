@@ -252,9 +252,10 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
 
         for (int b = 0; b < numBands; ++b)
             processBandStep (chunk, params, b, start, coeffs, stepIndex);
-
-        deferredSections.run();
     }
+
+    // Sections held back may span every sub-block of the chunk; the stages below read the signal.
+    deferredSections.run();
 
     processHarmonics (chunk, params);
     processOutputStage (chunk, params);
@@ -643,6 +644,8 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
             // silence rather than from states that belong to another filter.
             if (!continues)
             {
+                // The band's own sections may still be held for an earlier sub-block.
+                deferredSections.run();
                 std::fill (&state.filterState[0][0][0], &state.filterState[0][0][0] + 2 * maxFilterSections * 2, 0.0f);
                 state.onePoleState[0] = 0.0f;
                 state.onePoleState[1] = 0.0f;

@@ -6,6 +6,7 @@
 #include "engine/EngineParams.h"
 #include "engine/OversamplerLanes.h"
 #include "engine/PitchDetector.h"
+#include "engine/DeferredSections.h"
 #include "engine/PlacedLanes.h"
 #include "engine/ResonanceSuppressor.h"
 
@@ -59,7 +60,7 @@ public:
     OversamplerLanes oversamplerLanes;
     // Runs the level detectors of every band that runs side by side, one lane per band.
     DetectorLanes detectorLanes;
-    // Band filters of the current sub-block that wait to run together; empty between sub-blocks.
+    // Band filters that wait to run together, over one or more sub-blocks; empty between chunks.
     lane_kernels::DeferredSections deferredSections;
 
     // Fundamental amplitude that each saturation character gives a sine of drive 0..6.

@@ -245,47 +245,6 @@ inline void runSections (const SvfCoefficients* c, int count, const PlacedLanes&
         runSection (c[s], lanes, states[s].data());
 }
 
-/** Fixed sections of consecutive bands, each of which does nothing else to the stereo signal of
-    a sub-block, held back so that they run together, as one wavefront, when something else is
-    about to touch the signal. Running them later changes nothing: each reads only what the
-    section before it gives out, and their states belong to them alone. */
-class DeferredSections
-{
-public:
-    static constexpr int capacity = SectionWavefront::maxSections;
-
-    bool canTake (int count) const noexcept { return held + count <= capacity; }
-
-    void add (const SvfCoefficients& c, std::array<float*, 2> states, float* left, float* right, int length) noexcept
-    {
-        sections[held] = c;
-        sectionStates[held] = states;
-        signalLeft = left;
-        signalRight = right;
-        n = length;
-        ++held;
-    }
-
-    /** Runs what is held on the stereo signal it was given, and forgets it. */
-    void run() noexcept
-    {
-        if (held == 0)
-            return;
-
-        const PlacedLanes lanes (placeStereo, true, signalLeft, signalRight, n);
-        runSections (sections, held, lanes, sectionStates);
-        held = 0;
-    }
-
-private:
-    SvfCoefficients sections[capacity];
-    std::array<float*, 2> sectionStates[capacity]{};
-    float* signalLeft = nullptr;
-    float* signalRight = nullptr;
-    int n = 0;
-    int held = 0;
-};
-
 /** One section whose constants change every sample (c[i] for sample i). */
 inline void runSection (const SvfCoefficients* c, const PlacedLanes& lanes, SectionStates states) noexcept
 {

@@ -1,3 +1,4 @@
+#include "engine/DeferredSections.h"
 #include "engine/PlacedLanes.h"
 #include "engine/OversamplerLanes.h"
 #include "engine/SectionWavefront.h"
