@@ -3,6 +3,7 @@
 #include "editor/EditorHelpers.h"
 #include "editor/Look.h"
 #include "editor/PathColumn.h"
+#include "editor/RowBandFill.h"
 #include "processor/ParameterIds.h"
 #include "processor/SylvaretProcessor.h"
 
@@ -536,8 +537,13 @@ void SpectrumView::drawAnalyserCurve (juce::Graphics& g, const AnalyserCurve& cu
 
 void SpectrumView::setAnalyserFill (juce::Graphics& g, juce::Colour fill) const
 {
-    g.setGradientFill (juce::ColourGradient (fill, 0.0f, plotArea.getY() + plotArea.getHeight() / 4.0f,
-                                             fill.withAlpha (0.0f), 0.0f, plotArea.getBottom(), false));
+    g.setGradientFill (analyserFill (fill));
+}
+
+juce::ColourGradient SpectrumView::analyserFill (juce::Colour fill) const
+{
+    return juce::ColourGradient (fill, 0.0f, plotArea.getY() + plotArea.getHeight() / 4.0f,
+                                 fill.withAlpha (0.0f), 0.0f, plotArea.getBottom(), false);
 }
 
 juce::Path SpectrumView::responsePath (const std::vector<float>& values, bool closed) const
@@ -831,8 +837,7 @@ void SpectrumView::paintAnalyser (juce::Graphics& g, FrameShapes& frame)
 
     if (outputCurve.valid)
     {
-        setAnalyserFill (g, brightText.withAlpha (0.06f));
-        g.fillPath (frame.outputFill.within (strips.currentStrip()));
+        RowBandFill::fillPath (g, frame.outputFill.within (strips.currentStrip()), analyserFill (brightText.withAlpha (0.06f)));
         g.setColour (brightText.withAlpha (0.78f));
         g.fillPath (frame.outputOutline.within (strips.currentStrip()));
     }

@@ -217,6 +217,7 @@ private:
     void paintTopLayers (juce::Graphics& g, const FrameShapes& frame);
     void paintBackdrop (juce::Graphics& g) const;
     void setAnalyserFill (juce::Graphics& g, juce::Colour fill) const;
+    juce::ColourGradient analyserFill (juce::Colour fill) const;
     void paintGrid (juce::Graphics& g) const;
     void paintAnalyser (juce::Graphics& g, FrameShapes& frame);
     void paintOtherKindSum (juce::Graphics& g);
