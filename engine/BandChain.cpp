@@ -193,6 +193,34 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
     const auto fullCoefficients = makeSubBlockCoefficients (chunk, params, subBlockSize);
     auto shortCoefficients = fullCoefficients;
 
+    // The level detectors of the bands that run, one lane each for the whole chunk: the detectors
+    // hear only the unprocessed input, so they all share one loop ahead of the chain.
+    int detectorLane[numBands];
+    detectorLanes.clear();
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& p = params.bands[b];
+        detectorLane[b] = -1;
+
+        if (!p.on || p.byp)
+            continue;
+
+        auto& state = bands[(size_t)b];
+        DetectorLanes::Lane lane;
+        lane.sidechain = p.sc && chunk.sidechainLeft != nullptr;
+        // As weights of L and R, so the loop does not branch on the placement.
+        lane.weightLeft = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
+        lane.weightRight = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
+        lane.attack = chunk.detectorAttack[b];
+        lane.release = chunk.detectorRelease[b];
+        lane.filterState = state.detectorState;
+        lane.envelope = &state.envelope;
+        lane.fast = &state.fastEnvelope;
+        lane.slow = &state.slowEnvelope;
+        detectorLane[b] = detectorLanes.add (lane);
+    }
+
     for (int start = 0; start < numSamples; start += subBlockSize)
     {
         const auto length = std::min (subBlockSize, numSamples - start);
@@ -216,33 +244,17 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
             motionValue.store (motionState);
         }
 
-        // Smoothing and level detection of every band that runs, before the chain: the detectors
-        // hear only the unprocessed input, so they all share one loop.
-        detectorLanes.clear();
-
+        // Smoothing of every band that runs, and the section its detector hears through.
         for (int b = 0; b < numBands; ++b)
         {
-            const auto& p = params.bands[b];
-
-            if (!p.on || p.byp)
+            if (detectorLane[b] < 0)
                 continue;
 
+            const auto& p = params.bands[b];
             auto& state = bands[(size_t)b];
             smoothBand (state, p, params, chunk, coeffs, stepIndex, pitchDetector.pitch, sampleRate);
-
-            DetectorLanes::Lane lane;
-            lane.sidechain = p.sc && chunk.sidechainLeft != nullptr;
-            // As weights of L and R, so the loop does not branch on the placement.
-            lane.weightLeft = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
-            lane.weightRight = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
-            lane.filter = SvfCoefficients::of (detectorResponse (p.type, state.prewarpMemo.lastResult, state.q));
-            lane.attack = chunk.detectorAttack[b];
-            lane.release = chunk.detectorRelease[b];
-            lane.filterState = state.detectorState;
-            lane.envelope = &state.envelope;
-            lane.fast = &state.fastEnvelope;
-            lane.slow = &state.slowEnvelope;
-            detectorLanes.add (lane);
+            detectorLanes.setFilter (detectorLane[b], state.detectorSectionMemo (p.type, state.prewarpMemo.lastResult, state.q, [] (int type, float g, float q)
+                                                                                 { return SvfCoefficients::of (detectorResponse (type, g, q)); }));
         }
 
         detectorLanes.run (dryChunk.getReadPointer (0, start), dryChunk.getReadPointer (1, start),
