@@ -170,6 +170,24 @@ bool sameCoefficients (const FilterDesign& a, const FilterDesign& b) noexcept
     return true;
 }
 
+// Whether a design does nothing besides its sections, which can then wait to run with the
+// sections of the bands after it.
+bool joinsWavefront (const PreparedDesign& prepared) noexcept
+{
+    return !prepared.hasOnePole && prepared.outputGain == 1.0f;
+}
+
+// Hands the sections of a band on the stereo signal in place to the held wavefront.
+void deferSections (lane_kernels::DeferredSections& deferred, const PreparedDesign& prepared, CascadeState& states,
+                    float* left, float* right, int length) noexcept
+{
+    if (!deferred.canTake (prepared.sectionCount))
+        deferred.run();
+
+    for (int s = 0; s < prepared.sectionCount; ++s)
+        deferred.add (prepared.sections[(size_t)s], {states[0][s], states[1][s]}, left, right, length);
+}
+
 } // namespace
 
 //==============================================================================
@@ -553,6 +571,14 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
     // reads the signal as it builds its lanes, so what waits must run first.
     const auto inPlaceStereo = placement == placeStereo && chunk.isStereo();
 
+    // Most band steps of most bands end here: the design holds still and does nothing but its
+    // sections to the stereo signal in place, so they only join the held wavefront.
+    if (sameInputs && inPlaceStereo && joinsWavefront (state.prepared))
+    {
+        deferSections (deferredSections, state.prepared, state.filterState, chunk.left + step.start, chunk.right + step.start, length);
+        return;
+    }
+
     if (!inPlaceStereo)
         deferredSections.run();
 
@@ -570,14 +596,9 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
 
     const auto runFixed = [&] (const PreparedDesign& prepared) noexcept
     {
-        if (inPlaceStereo && !prepared.hasOnePole && prepared.outputGain == 1.0f)
+        if (inPlaceStereo && joinsWavefront (prepared))
         {
-            if (!deferredSections.canTake (prepared.sectionCount))
-                deferredSections.run();
-
-            for (int s = 0; s < prepared.sectionCount; ++s)
-                deferredSections.add (prepared.sections[(size_t)s], sectionStates (s), chunk.left + step.start, chunk.right + step.start, length);
-
+            deferSections (deferredSections, prepared, state.filterState, chunk.left + step.start, chunk.right + step.start, length);
             return;
         }
 
