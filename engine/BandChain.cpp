@@ -280,6 +280,22 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
                            chunk.sidechainRight != nullptr ? chunk.sidechainRight + start : nullptr,
                            length, {chunk.fastRise, chunk.fastFall, chunk.slowRise, chunk.slowFall});
 
+        // The levels and the transient followers' targets, all in one loop: the logarithms of
+        // one band need not wait for the band step of the one before.
+        for (int b = 0; b < numBands; ++b)
+        {
+            if (detectorLane[b] < 0)
+                continue;
+
+            const auto& p = params.bands[b];
+            const auto& state = bands[(size_t)b];
+            // The level in dB is worked out only where the gain law reads it; the display takes
+            // the envelope and leaves the logarithm to its reader.
+            const auto levelRead = (p.kind == kindEq && p.dyn != 0.0f) || (p.kind == kindTransient && p.tmode == transientPunch);
+            chunk.levelDb[b] = levelRead ? levelToDb (state.envelope) : 0.0f;
+            chunk.transientTarget[b] = transientRise (state.fastEnvelope, state.slowEnvelope);
+        }
+
         for (int b = 0; b < numBands; ++b)
             processBandStep (chunk, params, b, start, coeffs, stepIndex);
     }
@@ -431,14 +447,10 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
     step.frequency = state.frequencyMemo.lastResult;
     step.g = state.prewarpMemo.lastResult;
     const auto envelope = state.envelope;
-    const auto fast = state.fastEnvelope;
-    const auto slow = state.slowEnvelope;
 
-    // Level and transient, once per sub-block. The level in dB is worked out only where the gain
-    // law reads it; the display takes the envelope and leaves the logarithm to its reader.
-    const auto levelRead = (p.kind == kindEq && p.dyn != 0.0f) || (p.kind == kindTransient && p.tmode == transientPunch);
-    step.levelDb = levelRead ? levelToDb (envelope) : 0.0f;
-    const auto d = transientRise (fast, slow);
+    // Level and transient, once per sub-block, from what the detectors gave (processChunk).
+    step.levelDb = chunk.levelDb[b];
+    const auto d = chunk.transientTarget[b];
     const auto rising = d > state.transient;
     const auto transientCoeff = length == subBlockSize
                                     ? (rising ? chunk.transientRise[b] : chunk.transientFall[b])
