@@ -170,6 +170,24 @@ bool sameCoefficients (const FilterDesign& a, const FilterDesign& b) noexcept
     return true;
 }
 
+// Whether a design does nothing besides its sections, which can then wait to run with the
+// sections of the bands after it.
+bool joinsWavefront (const PreparedDesign& prepared) noexcept
+{
+    return !prepared.hasOnePole && prepared.outputGain == 1.0f;
+}
+
+// Hands the sections of a band on the stereo signal in place to the held wavefront.
+void deferSections (lane_kernels::DeferredSections& deferred, const PreparedDesign& prepared, CascadeState& states,
+                    float* left, float* right, int length) noexcept
+{
+    if (!deferred.canTake (prepared.sectionCount))
+        deferred.run();
+
+    for (int s = 0; s < prepared.sectionCount; ++s)
+        deferred.add (prepared.sections[(size_t)s], {states[0][s], states[1][s]}, left, right, length);
+}
+
 } // namespace
 
 //==============================================================================
@@ -192,6 +210,34 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
 
     const auto fullCoefficients = makeSubBlockCoefficients (chunk, params, subBlockSize);
     auto shortCoefficients = fullCoefficients;
+
+    // The level detectors of the bands that run, one lane each for the whole chunk: the detectors
+    // hear only the unprocessed input, so they all share one loop ahead of the chain.
+    int detectorLane[numBands];
+    detectorLanes.clear();
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& p = params.bands[b];
+        detectorLane[b] = -1;
+
+        if (!p.on || p.byp)
+            continue;
+
+        auto& state = bands[(size_t)b];
+        DetectorLanes::Lane lane;
+        lane.sidechain = p.sc && chunk.sidechainLeft != nullptr;
+        // As weights of L and R, so the loop does not branch on the placement.
+        lane.weightLeft = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
+        lane.weightRight = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
+        lane.attack = chunk.detectorAttack[b];
+        lane.release = chunk.detectorRelease[b];
+        lane.filterState = state.detectorState;
+        lane.envelope = &state.envelope;
+        lane.fast = &state.fastEnvelope;
+        lane.slow = &state.slowEnvelope;
+        detectorLane[b] = detectorLanes.add (lane);
+    }
 
     for (int start = 0; start < numSamples; start += subBlockSize)
     {
@@ -216,39 +262,39 @@ void BandEngine::processChunk (float* left, float* right, int numChannels, int n
             motionValue.store (motionState);
         }
 
-        // Smoothing and level detection of every band that runs, before the chain: the detectors
-        // hear only the unprocessed input, so they all share one loop.
-        detectorLanes.clear();
-
+        // Smoothing of every band that runs, and the section its detector hears through.
         for (int b = 0; b < numBands; ++b)
         {
-            const auto& p = params.bands[b];
-
-            if (!p.on || p.byp)
+            if (detectorLane[b] < 0)
                 continue;
 
+            const auto& p = params.bands[b];
             auto& state = bands[(size_t)b];
             smoothBand (state, p, params, chunk, coeffs, stepIndex, pitchDetector.pitch, sampleRate);
-
-            DetectorLanes::Lane lane;
-            lane.sidechain = p.sc && chunk.sidechainLeft != nullptr;
-            // As weights of L and R, so the loop does not branch on the placement.
-            lane.weightLeft = p.place == placeLeft ? 1.0f : (p.place == placeRight ? 0.0f : 0.5f);
-            lane.weightRight = p.place == placeRight ? 1.0f : (p.place == placeLeft ? 0.0f : (p.place == placeSide ? -0.5f : 0.5f));
-            lane.filter = SvfCoefficients::of (detectorResponse (p.type, state.prewarpMemo.lastResult, state.q));
-            lane.attack = chunk.detectorAttack[b];
-            lane.release = chunk.detectorRelease[b];
-            lane.filterState = state.detectorState;
-            lane.envelope = &state.envelope;
-            lane.fast = &state.fastEnvelope;
-            lane.slow = &state.slowEnvelope;
-            detectorLanes.add (lane);
+            detectorLanes.setFilter (detectorLane[b], state.detectorSectionMemo (p.type, state.prewarpMemo.lastResult, state.q, [] (int type, float g, float q)
+                                                                                 { return SvfCoefficients::of (detectorResponse (type, g, q)); }));
         }
 
         detectorLanes.run (dryChunk.getReadPointer (0, start), dryChunk.getReadPointer (1, start),
                            chunk.sidechainLeft != nullptr ? chunk.sidechainLeft + start : nullptr,
                            chunk.sidechainRight != nullptr ? chunk.sidechainRight + start : nullptr,
                            length, {chunk.fastRise, chunk.fastFall, chunk.slowRise, chunk.slowFall});
+
+        // The levels and the transient followers' targets, all in one loop: the logarithms of
+        // one band need not wait for the band step of the one before.
+        for (int b = 0; b < numBands; ++b)
+        {
+            if (detectorLane[b] < 0)
+                continue;
+
+            const auto& p = params.bands[b];
+            const auto& state = bands[(size_t)b];
+            // The level in dB is worked out only where the gain law reads it; the display takes
+            // the envelope and leaves the logarithm to its reader.
+            const auto levelRead = (p.kind == kindEq && p.dyn != 0.0f) || (p.kind == kindTransient && p.tmode == transientPunch);
+            chunk.levelDb[b] = levelRead ? levelToDb (state.envelope) : 0.0f;
+            chunk.transientTarget[b] = transientRise (state.fastEnvelope, state.slowEnvelope);
+        }
 
         for (int b = 0; b < numBands; ++b)
             processBandStep (chunk, params, b, start, coeffs, stepIndex);
@@ -401,14 +447,10 @@ void BandEngine::processBandStep (ChunkContext& chunk, const EngineParams& param
     step.frequency = state.frequencyMemo.lastResult;
     step.g = state.prewarpMemo.lastResult;
     const auto envelope = state.envelope;
-    const auto fast = state.fastEnvelope;
-    const auto slow = state.slowEnvelope;
 
-    // Level and transient, once per sub-block. The level in dB is worked out only where the gain
-    // law reads it; the display takes the envelope and leaves the logarithm to its reader.
-    const auto levelRead = (p.kind == kindEq && p.dyn != 0.0f) || (p.kind == kindTransient && p.tmode == transientPunch);
-    step.levelDb = levelRead ? levelToDb (envelope) : 0.0f;
-    const auto d = transientRise (fast, slow);
+    // Level and transient, once per sub-block, from what the detectors gave (processChunk).
+    step.levelDb = chunk.levelDb[b];
+    const auto d = chunk.transientTarget[b];
     const auto rising = d > state.transient;
     const auto transientCoeff = length == subBlockSize
                                     ? (rising ? chunk.transientRise[b] : chunk.transientFall[b])
@@ -541,6 +583,14 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
     // reads the signal as it builds its lanes, so what waits must run first.
     const auto inPlaceStereo = placement == placeStereo && chunk.isStereo();
 
+    // Most band steps of most bands end here: the design holds still and does nothing but its
+    // sections to the stereo signal in place, so they only join the held wavefront.
+    if (sameInputs && inPlaceStereo && joinsWavefront (state.prepared))
+    {
+        deferSections (deferredSections, state.prepared, state.filterState, chunk.left + step.start, chunk.right + step.start, length);
+        return;
+    }
+
     if (!inPlaceStereo)
         deferredSections.run();
 
@@ -558,14 +608,9 @@ void BandEngine::processBandFilter (const ChunkContext& chunk, const BandParams&
 
     const auto runFixed = [&] (const PreparedDesign& prepared) noexcept
     {
-        if (inPlaceStereo && !prepared.hasOnePole && prepared.outputGain == 1.0f)
+        if (inPlaceStereo && joinsWavefront (prepared))
         {
-            if (!deferredSections.canTake (prepared.sectionCount))
-                deferredSections.run();
-
-            for (int s = 0; s < prepared.sectionCount; ++s)
-                deferredSections.add (prepared.sections[(size_t)s], sectionStates (s), chunk.left + step.start, chunk.right + step.start, length);
-
+            deferSections (deferredSections, prepared, state.filterState, chunk.left + step.start, chunk.right + step.start, length);
             return;
         }
 

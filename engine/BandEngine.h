@@ -194,6 +194,11 @@ private:
         float detectorRelease[numBands]{};
         float transientRise[numBands]{};
         float transientFall[numBands]{};
+        // What the detectors give each band that runs in the current sub-block, worked out for
+        // all of them as soon as the detectors have run: the level in dB (where the gain law
+        // reads it, else 0) and the target of the transient follower.
+        float levelDb[numBands]{};
+        float transientTarget[numBands]{};
         float fastRise = 0.0f;
         float fastFall = 0.0f;
         float slowRise = 0.0f;

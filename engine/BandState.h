@@ -39,6 +39,30 @@ struct ScalarMemo
     bool valid = false;
 };
 
+// The last section made from a filter type, g and Q: the same three to the bit give the same
+// section without working out its constants again.
+struct SectionMemo
+{
+    template <typename Function>
+    const SvfCoefficients& operator() (int type, float g, float q, Function&& function) noexcept
+    {
+        if (type != lastType || !sameBits (g, lastG) || !sameBits (q, lastQ))
+        {
+            lastType = type;
+            lastG = g;
+            lastQ = q;
+            lastResult = function (type, g, q);
+        }
+
+        return lastResult;
+    }
+
+    int lastType = -1;
+    float lastG = 0.0f;
+    float lastQ = 0.0f;
+    SvfCoefficients lastResult;
+};
+
 // The per-band DSP state of the engine. A reset replaces the whole record with a default one,
 // keeping only the oversampler, which is built on the message thread; so every default below
 // is also the value after a reset.
@@ -107,6 +131,7 @@ struct BandState
     ScalarMemo frequencyMemo; // exp of logFreq
     ScalarMemo prewarpMemo;   // tan (pi F / fs)
     ScalarMemo attackMemo, releaseMemo, transientRiseMemo, transientFallMemo;
+    SectionMemo detectorSectionMemo;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     // The filter states of the band's oversampling, which the engine's OversamplerLanes runs

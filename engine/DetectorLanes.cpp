@@ -145,19 +145,13 @@ DetectorLanes::DetectorLanes (InstructionSet set) noexcept
 #endif
 }
 
-void DetectorLanes::add (const Lane& lane) noexcept
+int DetectorLanes::add (const Lane& lane) noexcept
 {
     if (count >= numBands)
-        return;
+        return -1;
 
     const auto k = count++;
-    const auto& c = lane.filter;
-    rows[rowA1][k] = c.a1;
-    rows[rowA2][k] = c.a2;
-    rows[rowA3][k] = c.a3;
-    rows[rowM0][k] = c.m0;
-    rows[rowM1][k] = c.m1;
-    rows[rowM2][k] = c.m2;
+    setFilter (k, lane.filter);
     rows[rowAttack][k] = lane.attack;
     rows[rowRelease][k] = lane.release;
     rows[rowWeightLeft][k] = lane.weightLeft;
@@ -170,6 +164,7 @@ void DetectorLanes::add (const Lane& lane) noexcept
     rows[rowSlow][k] = *lane.slow;
     anySidechain = anySidechain || lane.sidechain;
     destinations[k] = {lane.filterState, lane.envelope, lane.fast, lane.slow};
+    return k;
 }
 
 void DetectorLanes::run (const float* left, const float* right, const float* sidechainLeft, const float* sidechainRight,

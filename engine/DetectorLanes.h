@@ -9,6 +9,9 @@
 // and the envelopes overlap instead of waiting on each other. Each lane does the arithmetic of
 // the one-band loop in its order (source mix, section tick, |y|, the three envelopes), so every
 // state comes out the same to the last bit whichever lane or register holds it.
+//
+// Lanes stay in place from one run to the next, holding the states the run left, so a band
+// that runs for a whole chunk is added once and only its section is refreshed each sub-block.
 class DetectorLanes
 {
 public:
@@ -47,9 +50,21 @@ public:
         anySidechain = false;
     }
 
-    /** Takes up to numBands lanes: their states are read here and written back by run(). */
-    void add (const Lane& lane) noexcept;
+    /** Takes up to numBands lanes: their states are read here and written back by every run(),
+        which also keeps them for the next run. Returns the lane's index, or -1 when full. */
+    int add (const Lane& lane) noexcept;
     int size() const noexcept { return count; }
+
+    /** Gives a lane that was added another section for the runs that follow. */
+    void setFilter (int lane, const SvfCoefficients& c) noexcept
+    {
+        rows[rowA1][lane] = c.a1;
+        rows[rowA2][lane] = c.a2;
+        rows[rowA3][lane] = c.a3;
+        rows[rowM0][lane] = c.m0;
+        rows[rowM1][lane] = c.m1;
+        rows[rowM2][lane] = c.m2;
+    }
 
     /** Runs every lane over length samples (1..subBlockSize) of the input, or of the sidechain
         for lanes that hear it (those pointers may be null when no lane does). */

@@ -222,26 +222,6 @@ std::array<float, numHarmonicWeights> harmonicWeights (int kind, int flavour, in
     return weights;
 }
 
-float bandGain (float gainDb, float rangeDb, float levelDb, float thresholdDb, float transient, float motion, int target) noexcept
-{
-    auto weight = 1.0f;
-
-    if (target == 1)
-        weight = transient;
-    else if (target == 2)
-        weight = 1.0f - transient;
-
-    auto g = gainDb * weight;
-
-    if (rangeDb != 0.0f)
-    {
-        const auto e = std::clamp ((levelDb - thresholdDb) / 12.0f, 0.0f, 1.0f);
-        g += rangeDb * e * e * (3.0f - 2.0f * e);
-    }
-
-    return g * motion;
-}
-
 SvfSection regionSection (int type, float frequency, float q, float minimumQ, double sampleRate) noexcept
 {
     return regionSectionPrewarped (type, prewarp (frequency, sampleRate), q, minimumQ);

@@ -265,8 +265,27 @@ inline constexpr std::array<std::array<float, numHarmonicWeights>, numFlavours> 
 std::array<float, numHarmonicWeights> harmonicWeights (int kind, int flavour, int character) noexcept;
 
 /** Gain law of a band: the static gain weighted by the target, plus the dynamic range faded in
-    over the 12 dB above the threshold, all scaled by the motion multiplier. */
-float bandGain (float gainDb, float rangeDb, float levelDb, float thresholdDb, float transient, float motion, int target) noexcept;
+    over the 12 dB above the threshold, all scaled by the motion multiplier. Here in the header
+    because every band step of every band takes it. */
+inline float bandGain (float gainDb, float rangeDb, float levelDb, float thresholdDb, float transient, float motion, int target) noexcept
+{
+    auto weight = 1.0f;
+
+    if (target == 1)
+        weight = transient;
+    else if (target == 2)
+        weight = 1.0f - transient;
+
+    auto g = gainDb * weight;
+
+    if (rangeDb != 0.0f)
+    {
+        const auto e = std::clamp ((levelDb - thresholdDb) / 12.0f, 0.0f, 1.0f);
+        g += rangeDb * e * e * (3.0f - 2.0f * e);
+    }
+
+    return g * motion;
+}
 
 /** A detector's level in dB, as the gain law and the level readout take it. */
 inline float levelToDb (float level) noexcept

@@ -66,6 +66,7 @@ struct LanesCase
     DetectorLanes::InstructionSet set;
     int numLanes;
     bool withSidechain;
+    bool kept; // lanes added once and kept across runs, their sections changed in place
 };
 
 class DetectorLanesMatch : public ::testing::TestWithParam<LanesCase>
@@ -109,12 +110,29 @@ TEST_P (DetectorLanesMatch, EveryLaneAsItsOwnLoop)
             for (auto& x : row)
                 x = kind == 0 ? 2.0f * random.nextFloat() - 1.0f : (kind == 1 ? 0.0f : 0.25f);
 
-        lanes.clear();
+        // Now and then a band moves to another section; a kept lane must hear it from that run on.
+        if (block % 7 == 3)
+        {
+            auto& band = bands[(size_t)random.nextInt (c.numLanes)];
+            band.filter = SvfCoefficients::of ({std::tan (0.01f + 1.5f * random.nextFloat()), 0.1f + 2.0f * random.nextFloat(),
+                                                random.nextFloat(), random.nextFloat() - 0.5f, random.nextFloat()});
+        }
+
+        const auto addsLanes = !c.kept || block == 0;
+
+        if (addsLanes)
+            lanes.clear();
 
         for (int b = 0; b < c.numLanes; ++b)
         {
             const auto& band = bands[(size_t)b];
             runOneBand (band, expected[(size_t)b], input[0], input[1], input[2], input[3], length, times);
+
+            if (!addsLanes)
+            {
+                lanes.setFilter (b, band.filter);
+                continue;
+            }
 
             auto& s = actual[(size_t)b];
             DetectorLanes::Lane lane;
@@ -128,7 +146,7 @@ TEST_P (DetectorLanesMatch, EveryLaneAsItsOwnLoop)
             lane.envelope = &s.envelope;
             lane.fast = &s.fast;
             lane.slow = &s.slow;
-            lanes.add (lane);
+            ASSERT_EQ (lanes.add (lane), b);
         }
 
         lanes.run (input[0], input[1], c.withSidechain ? input[2] : nullptr, c.withSidechain ? input[3] : nullptr, length, times);
@@ -151,7 +169,8 @@ std::vector<LanesCase> lanesCases()
     for (const auto set : {DetectorLanes::InstructionSet::sse2, DetectorLanes::InstructionSet::avx2})
         for (const auto count : {1, 4, 5, 9, 17, 24})
             for (const auto sidechain : {false, true})
-                cases.push_back ({set, count, sidechain});
+                for (const auto kept : {false, true})
+                    cases.push_back ({set, count, sidechain, kept});
 
     return cases;
 }
@@ -160,6 +179,6 @@ INSTANTIATE_TEST_SUITE_P (SetsAndCounts, DetectorLanesMatch, ::testing::ValuesIn
                           [] (const ::testing::TestParamInfo<LanesCase>& caseInfo)
                           {
                               const auto& c = caseInfo.param;
-                              return std::string (c.set == DetectorLanes::InstructionSet::avx2 ? "Avx2" : "Sse2") + "Lanes" + std::to_string (c.numLanes) + (c.withSidechain ? "Sidechain" : "");
+                              return std::string (c.set == DetectorLanes::InstructionSet::avx2 ? "Avx2" : "Sse2") + "Lanes" + std::to_string (c.numLanes) + (c.withSidechain ? "Sidechain" : "") + (c.kept ? "Kept" : "");
                           });
 } // namespace
