@@ -66,7 +66,8 @@ if (SYLVARET_MINGW_CXX AND SYLVARET_WINE AND SYLVARET_MINGW_OBJDUMP)
             --exchange ${SYLVARET_STATE_EXCHANGE} --read-state windows --foreign-state-only)
     set_tests_properties (host.linux_reads_windows_state PROPERTIES
         TIMEOUT 300
-        FIXTURES_REQUIRED "state_exchange;windows_state")
+        FIXTURES_REQUIRED "state_exchange;windows_state"
+        SKIP_RETURN_CODE 77)
 endif()
 
 # SYLVARET in a real DAW: Debian's Ardour 7 driven headless through ardour7-lua (Dummy backend)

@@ -1204,6 +1204,14 @@ Options parseOptions (const juce::StringArray& args)
 
 int runChecks (const Options& options, [[maybe_unused]] HostX11& hostX11)
 {
+    // A foreign host's state exists only where its build ran: without it there is nothing to
+    // read, which is a skip unless the caller requires the Windows build (scripts/test.sh).
+    if (options.foreignOnly && !options.exchangeDir.getChildFile (options.readPlatform + "-state.bin").existsAsFile())
+    {
+        std::cout << "no state from " << options.readPlatform << " to read" << std::endl;
+        return juce::SystemStats::getEnvironmentVariable ("SYLVARET_REQUIRE_WINDOWS", "0") == "1" ? 1 : 77;
+    }
+
     Checks checks;
     juce::VST3PluginFormat format;
     const juce::File plugin (options.pluginPath);
