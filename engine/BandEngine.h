@@ -1,13 +1,12 @@
 #pragma once
 
 #include "engine/BandState.h"
+#include "engine/DeferredSections.h"
 #include "engine/DetectorLanes.h"
 #include "engine/EngineConstants.h"
 #include "engine/EngineParams.h"
 #include "engine/OversamplerLanes.h"
 #include "engine/PitchDetector.h"
-#include "engine/DeferredSections.h"
-#include "engine/PlacedLanes.h"
 #include "engine/ResonanceSuppressor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

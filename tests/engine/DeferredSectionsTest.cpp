@@ -1,3 +1,4 @@
+#include "engine/BandState.h"
 #include "engine/DeferredSections.h"
 
 #include <juce_core/juce_core.h>
@@ -6,8 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -18,13 +17,6 @@
 
 namespace
 {
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
-
 SvfCoefficients randomSection (juce::Random& random)
 {
     const SvfSection section{std::tan (0.001f + 1.5f * random.nextFloat()), 0.05f + 2.0f * random.nextFloat(),
@@ -144,13 +136,13 @@ TEST (DeferredSections, HeldAcrossSubBlocksGiveWhatEachSubBlockGivesInTurn)
 
         for (size_t i = 0; i < expected.left.size(); ++i)
         {
-            ASSERT_EQ (bitsOf (expected.left[i]), bitsOf (held.left[i])) << "trial " << trial << " sample " << i;
-            ASSERT_EQ (bitsOf (expected.right[i]), bitsOf (held.right[i])) << "trial " << trial << " sample " << i;
+            ASSERT_TRUE (sameBits (expected.left[i], held.left[i])) << "trial " << trial << " sample " << i;
+            ASSERT_TRUE (sameBits (expected.right[i], held.right[i])) << "trial " << trial << " sample " << i;
         }
 
         for (size_t c = 0; c < 2; ++c)
             for (size_t k = 0; k < (size_t)scenario.count; ++k)
                 for (size_t j = 0; j < 2; ++j)
-                    ASSERT_EQ (bitsOf (expected.states[c][k][j]), bitsOf (held.states[c][k][j])) << "trial " << trial << " section " << k;
+                    ASSERT_TRUE (sameBits (expected.states[c][k][j], held.states[c][k][j])) << "trial " << trial << " section " << k;
     }
 }

@@ -1,3 +1,4 @@
+#include "engine/BandState.h"
 #include "engine/DeferredSections.h"
 #include "engine/PlacedLanes.h"
 #include "engine/OversamplerLanes.h"
@@ -8,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -20,14 +19,6 @@
 
 namespace
 {
-bool sameBits (float a, float b)
-{
-    std::uint32_t x, y;
-    std::memcpy (&x, &a, sizeof (x));
-    std::memcpy (&y, &b, sizeof (y));
-    return x == y;
-}
-
 struct Rendering
 {
     std::vector<float> left, right;
