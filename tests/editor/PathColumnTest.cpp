@@ -128,7 +128,32 @@ TEST (ColumnCutter, CutPathFillsTheColumnExactlyAsTheWholePath)
 
             // What it is for: a narrow column keeps a small part of a long curve.
             if (column.getWidth() <= 64 && shape.oneCurve)
+            {
                 EXPECT_LT (4 * elementCount (cut), elementCount (shape.path)) << shape.name << " in " << column.toString();
+            }
         }
     }
+}
+
+// A strip asks for its part of whatever the path is now: a path built anew after a strip was
+// cut from it is cut anew, and without a strip the path comes whole.
+TEST (StripPath, CutsTheCurrentPathForEachStrip)
+{
+    const juce::Rectangle<int> strip (97, 20, 64, 100);
+    ui::StripPath kept;
+    kept.rebuild() = trace (400.0f, 160.0f, true, 1);
+    const auto first = kept.within (strip);
+
+    kept.rebuild() = trace (400.0f, 160.0f, true, 2);
+    const auto second = kept.within (strip);
+    const auto now = trace (400.0f, 160.0f, true, 2);
+
+    for (const auto scale : {1.0f, 2.0f})
+    {
+        EXPECT_EQ (largestDifference (paintColumn (now, strip, scale), paintColumn (second, strip, scale)), 0) << scale << "x";
+        EXPECT_GT (largestDifference (paintColumn (first, strip, scale), paintColumn (second, strip, scale)), 0) << scale << "x";
+    }
+
+    EXPECT_EQ (kept.within (std::nullopt).getBounds(), now.getBounds());
+    EXPECT_EQ (elementCount (kept.within (std::nullopt)), elementCount (now));
 }
