@@ -281,19 +281,29 @@ struct PaintCounter final : public juce::Component
     int paints = 0;
 };
 
-double threadCpuSeconds()
+double cpuSeconds (int who)
 {
     rusage usage{};
-    getrusage (RUSAGE_THREAD, &usage);
+    getrusage (who, &usage);
     return (double)usage.ru_utime.tv_sec + (double)usage.ru_stime.tv_sec + 1.0e-6 * ((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec);
+}
+
+double threadCpuSeconds()
+{
+    return cpuSeconds (RUSAGE_THREAD);
+}
+double processCpuSeconds()
+{
+    return cpuSeconds (RUSAGE_SELF);
 }
 } // namespace
 
 // (d) As a user runs it: the editor in a window on the display, its frames paced by the display's
 // blanks, the signal played through the processor from an audio thread in real time (512-sample
 // blocks at 48 kHz), for ten seconds. Reports the message thread's share of a core, the frames
-// painted per second and the message thread's CPU per painted frame. The window needs a screen
-// larger than it: xvfb-run -s "-screen 0 2560x1600x24" for the 2x size.
+// painted per second, the message thread's CPU per painted frame and the whole process's, the
+// audio thread's excepted. The window needs a screen larger than it:
+// xvfb-run -s "-screen 0 2560x1600x24" for the 2x size.
 static void BM_EditorLive (benchmark::State& state)
 {
     auto rig = makeRig (state);
@@ -313,6 +323,7 @@ static void BM_EditorLive (benchmark::State& state)
     for (auto _ : state)
     {
         std::atomic<bool> running{true};
+        double audioCpu = 0.0;
 
         std::thread audio (
             [&]
@@ -335,20 +346,27 @@ static void BM_EditorLive (benchmark::State& state)
                     next += std::chrono::microseconds ((long long)(1.0e6 * blockSize / 48000.0));
                     std::this_thread::sleep_until (next);
                 }
+
+                audioCpu = threadCpuSeconds();
             });
 
         constexpr int seconds = 10;
         const auto paintsBefore = counter.paints;
         const auto cpuBefore = threadCpuSeconds();
+        const auto processBefore = processCpuSeconds();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (seconds * 1000);
         const auto cpu = threadCpuSeconds() - cpuBefore;
         const auto paints = counter.paints - paintsBefore;
         running = false;
         audio.join();
+        // The audio thread's whole run: it began just before the window and ends just after it.
+        const auto processCpu = processCpuSeconds() - processBefore;
 
         state.counters["message_thread_share"] = cpu / seconds;
         state.counters["frames_per_second"] = (double)paints / seconds;
         state.counters["cpu_per_frame_ms"] = paints > 0 ? 1000.0 * cpu / paints : 0.0;
+        // Work moved off the message thread (a timer thread, a renderer's threads) still costs.
+        state.counters["process_cpu_per_frame_ms"] = paints > 0 ? 1000.0 * (processCpu - audioCpu) / paints : 0.0;
     }
 
     editor.removeFromDesktop();
