@@ -59,6 +59,16 @@ void paintSparse (juce::Graphics& g)
     g.fillEllipse (100.5f, 50.5f, 9.0f, 9.0f);
 }
 
+// A painter of the sparse marks that counts how often it was asked to paint.
+auto countingPainter (int& paints)
+{
+    return [&paints] (juce::Graphics& g)
+    {
+        ++paints;
+        paintSparse (g);
+    };
+}
+
 juce::Image picture (float scale, juce::Rectangle<int> clip, const std::function<void (juce::Graphics&)>& paintLayer)
 {
     juce::Image image (juce::Image::ARGB, (int)((float)viewWidth * scale), (int)((float)viewHeight * scale), true);
@@ -77,11 +87,7 @@ TEST (LayerCache, PaintsAgainOnlyWhenWhatItShowsChanges)
 {
     ui::LayerCache cache;
     int paints = 0;
-    const auto paint = [&paints] (juce::Graphics& g)
-    {
-        ++paints;
-        paintSparse (g);
-    };
+    const auto paint = countingPainter (paints);
 
     struct Step
     {
@@ -167,11 +173,7 @@ TEST (DisplayLayers, TopLayersComeFromTheirImageOnlyInStrips)
 {
     ui::DisplayLayers layers;
     int paints = 0;
-    const auto paintTop = [&paints] (juce::Graphics& g)
-    {
-        ++paints;
-        paintSparse (g);
-    };
+    const auto paintTop = countingPainter (paints);
 
     const auto draw = [&] (bool strip)
     {
