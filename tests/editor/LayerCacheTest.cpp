@@ -1,6 +1,8 @@
 #include "editor/DisplayLayers.h"
 #include "editor/LayerCache.h"
 
+#include "ImageDifference.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -10,25 +12,6 @@ constexpr int viewWidth = 240, viewHeight = 120;
 // Kept images land on whole pixels at 1x and 2x, so a layer drawn from its image may differ
 // from the same layer painted directly by rounding alone.
 constexpr int largestRounding = 2;
-
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    auto largest = 0;
-
-    for (int y = 0; y < da.height; ++y)
-    {
-        for (int x = 0; x < da.width; ++x)
-        {
-            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
-            largest = std::max ({largest, std::abs ((int)p.getRed() - (int)q.getRed()), std::abs ((int)p.getGreen() - (int)q.getGreen()),
-                                 std::abs ((int)p.getBlue() - (int)q.getBlue()), std::abs ((int)p.getAlpha() - (int)q.getAlpha())});
-        }
-    }
-
-    return largest;
-}
 
 void paintBackground (juce::Graphics& g)
 {
@@ -159,7 +142,7 @@ TEST (LayerCache, DrawsWhatPaintingDirectlyWould)
                                              { cache.draw (g, whole, 1, opaque, paintLayer); });
                 const auto direct = picture (scale, clip, paintLayer);
 
-                EXPECT_LE (largestDifference (cached, direct), largestRounding)
+                EXPECT_LE (editor_testing::largestChannelDifference (cached, direct), largestRounding)
                     << scale << "x, " << (opaque ? "opaque" : "transparent") << ", clip " << clip.toString();
             }
         }

@@ -1,5 +1,7 @@
 #include "editor/PathColumn.h"
 
+#include "ImageDifference.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,26 +62,6 @@ int elementCount (const juce::Path& path)
     return count;
 }
 
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    auto largest = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-    {
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto ca = da.getPixelColour (x, y);
-            const auto cb = db.getPixelColour (x, y);
-            largest = std::max ({largest, std::abs ((int)ca.getRed() - (int)cb.getRed()),
-                                 std::abs ((int)ca.getGreen() - (int)cb.getGreen()),
-                                 std::abs ((int)ca.getBlue() - (int)cb.getBlue())});
-        }
-    }
-
-    return largest;
-}
 } // namespace
 
 // A path cut down to a column fills every pixel of that column exactly as the whole path does:
@@ -123,7 +105,7 @@ TEST (ColumnCutter, CutPathFillsTheColumnExactlyAsTheWholePath)
             const auto cut = cutter.keepWithin ((float)column.getX(), (float)column.getRight());
 
             for (const auto scale : {1.0f, 2.0f})
-                EXPECT_EQ (largestDifference (paintColumn (shape.path, column, scale), paintColumn (cut, column, scale)), 0)
+                EXPECT_EQ (editor_testing::largestChannelDifference (paintColumn (shape.path, column, scale), paintColumn (cut, column, scale)), 0)
                     << shape.name << " in " << column.toString() << " at " << scale << "x";
 
             // What it is for: a narrow column keeps a small part of a long curve.
@@ -150,8 +132,8 @@ TEST (StripPath, CutsTheCurrentPathForEachStrip)
 
     for (const auto scale : {1.0f, 2.0f})
     {
-        EXPECT_EQ (largestDifference (paintColumn (now, strip, scale), paintColumn (second, strip, scale)), 0) << scale << "x";
-        EXPECT_GT (largestDifference (paintColumn (first, strip, scale), paintColumn (second, strip, scale)), 0) << scale << "x";
+        EXPECT_EQ (editor_testing::largestChannelDifference (paintColumn (now, strip, scale), paintColumn (second, strip, scale)), 0) << scale << "x";
+        EXPECT_GT (editor_testing::largestChannelDifference (paintColumn (first, strip, scale), paintColumn (second, strip, scale)), 0) << scale << "x";
     }
 
     EXPECT_EQ (kept.within (std::nullopt).getBounds(), now.getBounds());

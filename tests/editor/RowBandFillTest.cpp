@@ -1,5 +1,7 @@
 #include "editor/RowBandFill.h"
 
+#include "ImageDifference.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,21 +77,6 @@ TEST (RowBandFill, MatchesJucesGradientFillWithinOneLevel)
         const auto path = fillUnderTrace (3);
         const auto ours = paint (c, path, true);
         const auto juces = paint (c, path, false);
-        const juce::Image::BitmapData a (ours, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData b (juces, juce::Image::BitmapData::readOnly);
-        auto largest = 0;
-
-        for (int y = 0; y < a.height; ++y)
-        {
-            for (int x = 0; x < a.width; ++x)
-            {
-                const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
-                const auto d = std::max ({std::abs ((int)p.getRed() - (int)q.getRed()), std::abs ((int)p.getGreen() - (int)q.getGreen()),
-                                          std::abs ((int)p.getBlue() - (int)q.getBlue())});
-                largest = std::max (largest, d);
-            }
-        }
-
-        EXPECT_LE (largest, 1) << c.name;
+        EXPECT_LE (editor_testing::largestChannelDifference (ours, juces), 1) << c.name;
     }
 }
