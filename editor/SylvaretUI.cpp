@@ -20,9 +20,29 @@ namespace
 
     const juce::Rectangle<int> toastStrip (0, 96, designWidth, 44);
 
+    constexpr double referenceMessageSeconds = 4.0; // a dropped file and what came of it
+
     juce::File favouritesFile()
     {
         return settingsFile().getSiblingFile ("favorites.txt");
+    }
+
+    juce::String referenceProblemText (ReferenceProblem problem)
+    {
+        switch (problem)
+        {
+            case ReferenceProblem::tooShort:
+                return "Reference file is too short to analyse";
+            case ReferenceProblem::tooManyChannels:
+                return "Reference file not used: it claims more than " + juce::String (maximumReferenceChannels) + " channels";
+            case ReferenceProblem::rateOutOfRange:
+                return "Reference file not used: its sample rate is outside " + juce::String (juce::roundToInt (lowestReferenceRate / 1000.0)) + " to " + juce::String (juce::roundToInt (highestReferenceRate / 1000.0)) + " kHz";
+            case ReferenceProblem::none:
+            case ReferenceProblem::unreadable:
+                break;
+        }
+
+        return "Reference file could not be read";
     }
 } // namespace
 
@@ -361,6 +381,11 @@ void SylvaretUI::tick (double dtSeconds)
     {
         referenceTimer = 0.0;
         processor.updateReferenceAndCapture();
+
+        const auto problem = processor.takeReferenceProblem();
+
+        if (problem != ReferenceProblem::none)
+            showToast (referenceProblemText (problem), referenceMessageSeconds);
     }
 
     readoutTimer += dtSeconds;
@@ -514,7 +539,7 @@ void SylvaretUI::filesDropped (const juce::StringArray& files, int, int)
     const juce::File file (*found);
     processor.loadReferenceFile (file);
     setTab (0);
-    showToast ("Reference: " + file.getFileName() + " - analysing, then play this track and press MATCH", 4.0);
+    showToast ("Reference: " + file.getFileName() + " - analysing, then play this track and press MATCH", referenceMessageSeconds);
 }
 
 //==============================================================================

@@ -8,10 +8,10 @@
 #include "processor/StoredFile.h"
 #include "processor/SylvaretProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <utility>
 
 namespace
 {
@@ -62,53 +62,109 @@ void setPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::
         param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
-// Asks the pool's stop request between frames, so a processor that is going away does not
-// wait for a long file.
+// Stops when the pool asks it to (the processor is going away) or a newer file was dropped:
+// the newest file is the one wanted, and it does not wait behind an older one.
 class ReferenceFileJob final : public juce::ThreadPoolJob
 {
 public:
-    ReferenceFileJob (SylvaretProcessor& p, const juce::File& f)
+    ReferenceFileJob (SylvaretProcessor& p, const juce::File& f, int r)
         : juce::ThreadPoolJob ("Reference file analysis")
         , processor (p)
         , file (f)
+        , request (r)
     {
     }
 
     JobStatus runJob() override
     {
         analyseReferenceFile (processor, file, [this]
-                              { return shouldExit(); });
+                              { return shouldExit() || processor.referenceRequest.load() != request; });
         return jobHasFinished;
     }
 
 private:
     SylvaretProcessor& processor;
     const juce::File file;
+    const int request;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReferenceFileJob)
 };
 
-// As AudioFormatManager::createReaderFor (File) does it (each format that claims the file's
-// extension has a go, in turn), but over a stream that opened a regular file of bounded size
-// without blocking: a pipe dropped on the editor would otherwise hold the worker, and with it
-// the processor's destruction, for good.
-std::unique_ptr<juce::AudioFormatReader> openReferenceReader (juce::AudioFormatManager& formats, const juce::File& file)
+// The average spectrum of the file's first 600 s, mixed to mono, into points; or why there is
+// none.
+ReferenceProblem analyseReferenceAudio (const juce::File& file, const std::function<bool()>& shouldStop, LogSpectrum& points)
 {
-    for (auto* format : formats)
+    ReferenceFileReader reader (file, shouldStop);
+
+    if (reader.getProblem() != ReferenceProblem::none)
+        return reader.getProblem();
+
+    SpectrumAnalyser analyser (analyserFftOrder);
+    const auto n = analyser.size;
+    const auto hop = n / 2;
+
+    const auto length = std::min (reader.getLengthInSamples(), (juce::int64) (reader.getSampleRate() * maximumReferenceSeconds));
+    const auto channels = reader.getNumChannels();
+
+    if (length < n)
+        return ReferenceProblem::tooShort;
+
+    juce::AudioBuffer<float> buffer (channels, n);
+    std::vector<float> mono ((size_t)n);
+    std::vector<double> sum ((size_t)(n / 2 + 1), 0.0);
+    auto frames = 0;
+
+    // The reader ends it early where the file's data or the analysis's time ends: what was
+    // analysed by then makes the reference.
+    for (juce::int64 start = 0; start + n <= length && !shouldStop() && reader.read (buffer, start); start += hop)
     {
-        if (!format->canHandleFile (file))
+        const auto* left = buffer.getReadPointer (0);
+
+        if (channels == 2)
+        {
+            const auto* right = buffer.getReadPointer (1);
+
+            for (int i = 0; i < n; ++i)
+                mono[(size_t)i] = (left[i] + right[i]) * 0.5f;
+        }
+        else
+        {
+            std::copy (left, left + n, mono.begin());
+        }
+
+        // A NaN or an infinity in the file, or samples so large that their power overflows,
+        // would make every point of the reference NaN or infinite: such a frame is left out.
+        if (!allFinite (mono.data(), mono.size()))
             continue;
 
-        auto stream = openStoredFile (file, maximumReferenceFileBytes);
+        const auto& power = analyser.powerSpectrum (mono.data());
 
-        if (stream == nullptr)
-            return {};
+        if (!allFinite (power.data(), sum.size()))
+            continue;
 
-        if (auto* reader = format->createReaderFor (stream.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        for (size_t k = 0; k < sum.size(); ++k)
+            sum[k] += power[k];
+
+        ++frames;
     }
 
-    return {};
+    if (frames == 0)
+        return ReferenceProblem::unreadable;
+
+    std::vector<float> average (sum.size());
+
+    for (size_t k = 0; k < sum.size(); ++k)
+        average[k] = (float)(sum[k] / frames);
+
+    spectrumToLogBins (average, reader.getSampleRate(), n, points);
+
+    // Silence throughout is what a reader gives for audio it could not decode (a truncated or
+    // damaged file behind a valid header): no reference to match, as no capture counts it.
+    // Frames whose powers add up beyond the float range give no spectrum either.
+    if (!allFinite (points.data(), points.size()) || *std::max_element (points.begin(), points.end()) <= captureSilenceDb)
+        return ReferenceProblem::unreadable;
+
+    return ReferenceProblem::none;
 }
 } // namespace
 
@@ -306,84 +362,33 @@ std::vector<MatchBand> fitMatchBands (LogSpectrum curve, int maxBands, float amo
 
 void analyseReferenceFile (SylvaretProcessor& processor, const juce::File& file, const std::function<bool()>& shouldStop)
 {
-    const auto giveUp = [&processor]
-    { processor.referenceLoading = false; };
+    LogSpectrum points;
+    auto problem = ReferenceProblem::unreadable;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    const auto reader = openReferenceReader (formats, file);
-
-    if (reader == nullptr || !(reader->sampleRate > 0.0 && reader->sampleRate < 1.0e7) || reader->numChannels == 0)
-        return giveUp();
-
-    SpectrumAnalyser analyser (analyserFftOrder);
-    const auto n = analyser.size;
-    const auto hop = n / 2;
-
-    const auto length = std::min (reader->lengthInSamples, (juce::int64) (reader->sampleRate * maximumReferenceSeconds));
-    const auto channels = std::min ((int)reader->numChannels, 2);
-
-    juce::AudioBuffer<float> buffer (channels, n);
-    std::vector<float> mono ((size_t)n);
-    std::vector<double> sum ((size_t)(n / 2 + 1), 0.0);
-    auto frames = 0;
-
-    for (juce::int64 start = 0; start + n <= length; start += hop)
+    // A header no check foresaw may still ask a format's reader for more memory than there is.
+    try
     {
-        if (shouldStop())
-            return giveUp();
-
-        reader->read (&buffer, 0, n, start, true, true);
-
-        const auto* left = buffer.getReadPointer (0);
-
-        if (channels == 2)
-        {
-            const auto* right = buffer.getReadPointer (1);
-
-            for (int i = 0; i < n; ++i)
-                mono[(size_t)i] = (left[i] + right[i]) * 0.5f;
-        }
-        else
-        {
-            std::copy (left, left + n, mono.begin());
-        }
-
-        // A NaN or an infinity in the file, or samples so large that their power overflows,
-        // would make every point of the reference NaN or infinite: such a frame is left out.
-        if (!allFinite (mono.data(), mono.size()))
-            continue;
-
-        const auto& power = analyser.powerSpectrum (mono.data());
-
-        if (!allFinite (power.data(), sum.size()))
-            continue;
-
-        for (size_t k = 0; k < sum.size(); ++k)
-            sum[k] += power[k];
-
-        ++frames;
+        problem = analyseReferenceAudio (file, shouldStop, points);
+    }
+    catch (const std::exception&)
+    {
+        problem = ReferenceProblem::unreadable;
     }
 
-    if (frames == 0)
-        return giveUp();
-
-    std::vector<float> average (sum.size());
-
-    for (size_t k = 0; k < sum.size(); ++k)
-        average[k] = (float)(sum[k] / frames);
-
-    LogSpectrum points;
-    spectrumToLogBins (average, reader->sampleRate, n, points);
-
-    // Silence throughout is what a reader gives for audio it could not decode (a truncated or
-    // damaged file behind a valid header): no reference to match, as no capture counts it.
-    // Frames whose powers add up beyond the float range give no spectrum either.
-    if (!allFinite (points.data(), points.size()) || *std::max_element (points.begin(), points.end()) <= captureSilenceDb)
-        return giveUp();
-
     const juce::ScopedLock lock (processor.referenceLock);
+
+    // Stopped for a newer file, whose analysis now owns the hand-over and the loading flag, or
+    // because the processor is going away.
+    if (shouldStop())
+        return;
+
+    if (problem != ReferenceProblem::none)
+    {
+        processor.pendingProblem = problem;
+        processor.referenceLoading = false;
+        return;
+    }
+
     processor.pendingReference = points;
     processor.pendingName = file.getFileName();
     processor.pendingReady = true;
@@ -391,8 +396,26 @@ void analyseReferenceFile (SylvaretProcessor& processor, const juce::File& file,
 
 void SylvaretProcessor::loadReferenceFile (const juce::File& file)
 {
-    referenceLoading = true;
-    workerPool.addJob (new ReferenceFileJob (*this, file), true);
+    auto request = 0;
+
+    {
+        const juce::ScopedLock lock (referenceLock);
+        request = ++referenceRequest;
+        pendingReady = false;
+        pendingProblem = ReferenceProblem::none;
+        referenceLoading = true;
+    }
+
+    // An older file still queued is dropped, and one being read stops at its next read: neither
+    // holds this one up.
+    workerPool.removeAllJobs (true, 0);
+    workerPool.addJob (new ReferenceFileJob (*this, file, request), true);
+}
+
+ReferenceProblem SylvaretProcessor::takeReferenceProblem()
+{
+    const juce::ScopedLock lock (referenceLock);
+    return std::exchange (pendingProblem, ReferenceProblem::none);
 }
 
 void SylvaretProcessor::updateReferenceAndCapture()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineConstants.h"
+#include "processor/ReferenceFileReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -34,11 +35,6 @@ inline constexpr int minimumCaptureFrames = 8;
 
 // Reference files longer than this are analysed from their start up to it.
 inline constexpr double maximumReferenceSeconds = 600.0;
-
-// A reference file larger than this is not read at all. Only the first 600 s are analysed, but
-// a long reference is still welcome; this is the most a plain WAV or AIFF file can hold, so only
-// multi-hour recordings in their 64-bit forms are turned away.
-inline constexpr juce::int64 maximumReferenceFileBytes = (juce::int64)4 * 1024 * 1024 * 1024;
 
 // The shared capture file holds one line of about 2 KB; anything far larger is not a capture.
 inline constexpr size_t maximumCaptureFileBytes = 64 * 1024;

@@ -91,6 +91,8 @@ public:
     // The match-EQ reference, the captures of this track and of the sidechain, and the fit.
     void loadReferenceFile (const juce::File& file);
     void updateReferenceAndCapture();
+    // Why the newest file gave no reference, once; none otherwise.
+    ReferenceProblem takeReferenceProblem();
     bool takeReferenceFromSidechain();
     void saveCapturedReference();
     bool loadCapturedReference();
@@ -141,6 +143,10 @@ public:
     std::atomic<bool> pendingReady{false};
     juce::String pendingName;
     juce::CriticalSection referenceLock;
+    // Why the newest file gave no reference, until the editor takes it; under referenceLock.
+    ReferenceProblem pendingProblem = ReferenceProblem::none;
+    // Counts the files dropped: an analysis whose number is no longer the newest stops.
+    std::atomic<int> referenceRequest{0};
 
     // Guards the A/B trees, the current program and the reference while a state is saved or
     // loaded: a host may save from another thread while the editor switches slots. Never taken

@@ -1,10 +1,13 @@
 #include "editor/EditorHelpers.h"
 
 #include "EditorTestHelpers.h"
+#include "editor/MainViewPainting.h"
+#include "tests/helpers/HostileAudioFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 using namespace editor_testing;
@@ -197,6 +200,61 @@ TEST_F (MainViewFixture, DroppingAFileShowsTheMatchPageAndItsMessage)
     view.filesDropped ({"/tmp/a.txt"}, 0, 0);
     EXPECT_EQ (view.currentTab, 5);
     EXPECT_TRUE (view.toastText.isEmpty());
+}
+
+// What came of a dropped file that gave no reference is told in the message line, once, and
+// the status no longer reads "analysing file...": a header claiming 32768 channels once threw
+// on the worker and left it shown until the next drop.
+TEST_F (MainViewFixture, AFileThatGivesNoReferenceSaysWhyAndEndsTheAnalysing)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("dropped");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        {"32768 channels.wav", [] (const juce::File& f)
+         { hostile_audio::writeClaimingWav (f, {32768, 48000.0, 16, 0xfffffff0u}); },
+         "Reference file not used: it claims more than 64 channels"},
+        {"1 MHz.wav", [] (const juce::File& f)
+         { hostile_audio::writeClaimingWav (f, {2, 1000000.0, 16, 0xfffffff0u}); },
+         "Reference file not used: its sample rate is outside 8 to 768 kHz"},
+        {"short.wav", [] (const juce::File& f)
+         { hostile_audio::writeClaimingWav (f, {1, 48000.0, 16, 1000, 1000}); },
+         "Reference file is too short to analyse"},
+        {"missing.flac", [] (const juce::File&) {},
+         "Reference file could not be read"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        c.make (file);
+
+        view.filesDropped ({file.getFullPathName()}, 0, 0);
+        ASSERT_EQ (ui::matchStatusReadout (processor).text, "analysing file...");
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (view.toastText.startsWith ("Reference: ") && juce::Time::getMillisecondCounter() < deadline)
+        {
+            juce::Thread::sleep (5);
+            view.tick (0.04);
+        }
+
+        EXPECT_EQ (view.toastText, juce::String (c.message));
+        EXPECT_NE (ui::matchStatusReadout (processor).text, "analysing file...");
+
+        view.toastText.clear();
+        view.tick (0.04);
+        EXPECT_TRUE (view.toastText.isEmpty()) << "told once";
+    }
+
+    folder.deleteRecursively();
 }
 
 TEST_F (MainViewFixture, MessageLineCountsDownFrameByFrameAndANewOneReplacesIt)

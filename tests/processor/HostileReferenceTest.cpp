@@ -4,15 +4,18 @@
 #include "processor/ReferenceSpectrum.h"
 #include "processor/SettingsFile.h"
 #include "processor/SylvaretProcessor.h"
+#include "tests/helpers/HostileAudioFiles.h"
 #include "tests/helpers/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace testing_helpers;
 
@@ -437,4 +440,160 @@ TEST_F (HostileReference, SavingNeverWritesTextThatIsNoNumber)
     const auto captured = capturedReferenceFile().loadFileAsString();
     EXPECT_FALSE (captured.isEmpty());
     EXPECT_FALSE (hasNonFiniteText (captured)) << captured.substring (0, 80);
+}
+
+namespace
+{
+using namespace hostile_audio;
+
+struct HostileFile
+{
+    const char* name;
+    std::function<void (const juce::File&)> make;
+};
+
+void damagedFlac (const juce::File& file, std::uint64_t claimedSamples)
+{
+    writeNoiseFlac (file, 1.0);
+    setFlacTotalSamples (file, claimedSamples);
+    growSparse (file, nearlyFourGigabytes);
+}
+
+// Files whose analysis once took from seconds to minutes, in a library that nothing could
+// interrupt or in reading what the header claimed was there.
+const std::vector<HostileFile>& slowFiles()
+{
+    static const std::vector<HostileFile> files{
+        {"no length.flac", [] (const juce::File& f)
+         { damagedFlac (f, 0); }},
+        {"claims ten minutes.flac", [] (const juce::File& f)
+         { damagedFlac (f, 48000ull * 600); }},
+        {"a hole after 40 frames.mp3", [] (const juce::File& f)
+         {
+             writeSilentMp3 (f, 40);
+             growSparse (f, nearlyFourGigabytes);
+         }},
+        {"2^31 frames at 768 kHz.wav", [] (const juce::File& f)
+         { writeClaimingWav (f, {1, 768000.0, 8, 0x80000000u}); }},
+        {"ten minutes at 768 kHz.wav", [] (const juce::File& f)
+         {
+             writeClaimingWav (f, {2, 768000.0, 16, 768000u * 4 * 600, 0});
+             growSparse (f, 44 + 768000ull * 4 * 600);
+         }},
+    };
+
+    return files;
+}
+} // namespace
+
+// A host closing the plug-in destroys the processor. Whatever file is being analysed, and
+// wherever its analysis is, that returns at once: it once waited 4 s for libFLAC's scan of a
+// damaged file and then killed the thread, which ended the host.
+TEST_F (HostileReference, ClosingDuringAnyAnalysisTakesUnderASecond)
+{
+    for (const auto& hostile : slowFiles())
+    {
+        const auto file = testFolder().getChildFile (hostile.name);
+        hostile.make (file);
+
+        for (const auto delay : {0, 40, 250})
+        {
+            SCOPED_TRACE (juce::String (hostile.name) + ", closed after " + juce::String (delay) + " ms");
+            freshProcessor();
+            p->loadReferenceFile (file);
+            juce::Thread::sleep (delay);
+
+            const auto start = std::chrono::steady_clock::now();
+            p.reset();
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+
+            EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), 1000);
+        }
+
+        file.deleteFile();
+    }
+}
+
+// No header makes the analysis run longer than the data present takes: claims of channels or
+// rates no audio has give their message, and a length the file cannot hold is read only as far
+// as its data goes (a second of noise in a damaged FLAC still makes a reference). Each once
+// took from seconds to minutes, or left "analysing file..." shown for good.
+TEST_F (HostileReference, HostileHeadersEndPromptly)
+{
+    struct Case
+    {
+        HostileFile file;
+        ReferenceProblem problem;
+    };
+
+    const Case cases[] = {
+        {{"2^31 frames at 9,999,999 Hz.wav", [] (const juce::File& f)
+          { writeClaimingWav (f, {1, 9999999.0, 8, 0x80000000u}); }},
+         ReferenceProblem::rateOutOfRange},
+        {{"4 GB at 1 MHz.wav", [] (const juce::File& f)
+          { writeClaimingWav (f, {2, 1000000.0, 16, 0xfffffff0u}); }},
+         ReferenceProblem::rateOutOfRange},
+        {{"32768 channels.wav", [] (const juce::File& f)
+          { writeClaimingWav (f, {32768, 48000.0, 16, 0xfffffff0u}); }},
+         ReferenceProblem::tooManyChannels},
+        {{"65535 channels.wav", [] (const juce::File& f)
+          { writeClaimingWav (f, {65535, 48000.0, 16, 40000}); }},
+         ReferenceProblem::tooManyChannels},
+        {slowFiles()[0], ReferenceProblem::none},
+        {slowFiles()[1], ReferenceProblem::none},
+        {slowFiles()[2], ReferenceProblem::unreadable},
+        {slowFiles()[3], ReferenceProblem::none},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.name);
+        const auto file = testFolder().getChildFile (c.file.name);
+        c.file.make (file);
+        holdKnownReference();
+
+        p->loadReferenceFile (file);
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (p->referenceLoading.load() && !p->pendingReady.load() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+
+        p->updateReferenceAndCapture();
+        ASSERT_FALSE (p->referenceLoading.load()) << "still analysing";
+        EXPECT_EQ (p->takeReferenceProblem(), c.problem);
+        EXPECT_EQ (p->takeReferenceProblem(), ReferenceProblem::none) << "told once";
+        EXPECT_EQ (p->parameters.state["matchRefName"].toString(), c.problem == ReferenceProblem::none ? file.getFileName() : "Before");
+
+        file.deleteFile();
+    }
+}
+
+// A file dropped while another is being analysed is analysed at once, and the older one's
+// result, should it finish, never replaces the newer one's.
+TEST_F (HostileReference, ANewFileIsNotHeldUpByAnOlderOne)
+{
+    const auto slow = testFolder().getChildFile (slowFiles()[4].name);
+    slowFiles()[4].make (slow);
+    const auto quick = testFolder().getChildFile ("quick.wav");
+    writeFloatWav (quick, noise (fileRate));
+
+    p->loadReferenceFile (slow);
+    juce::Thread::sleep (200);
+    ASSERT_TRUE (p->referenceLoading.load());
+    ASSERT_FALSE (p->pendingReady.load()) << "the first analysis ended too soon to test";
+
+    p->loadReferenceFile (quick);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (!p->pendingReady.load() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+
+    p->updateReferenceAndCapture();
+    EXPECT_FALSE (p->referenceLoading.load());
+    EXPECT_EQ (p->parameters.state["matchRefName"].toString(), "quick.wav");
+
+    juce::Thread::sleep (300);
+    p->updateReferenceAndCapture();
+    EXPECT_EQ (p->parameters.state["matchRefName"].toString(), "quick.wav");
+    EXPECT_EQ (p->takeReferenceProblem(), ReferenceProblem::none);
 }
