@@ -61,7 +61,8 @@ LogSpectrum matchDifferenceCurve (const LogSpectrum& captured, const LogSpectrum
 std::vector<MatchBand> fitMatchBands (LogSpectrum curve, int maxBands, float amount);
 
 // The worker's analysis of a reference file: at most the first 600 s, mixed to mono, hands
-// the result to the processor for the next capture step. A file that cannot be read, holds
-// less than one frame or only silence gives no result. shouldStop is asked between frames
-// and ends the analysis without a result.
+// the result to the processor for the next capture step. A file that cannot be read, claims
+// what no audio file has, holds less than one frame or only silence gives no result but the
+// problem, for the editor to tell. shouldStop is asked before every read from the file and
+// between frames, and ends the analysis without a result of any kind.
 void analyseReferenceFile (SylvaretProcessor& processor, const juce::File& file, const std::function<bool()>& shouldStop);

@@ -21,7 +21,8 @@ enum class ReferenceProblem
     rateOutOfRange   // its header claims a sample rate no audio file is recorded at
 };
 
-// What a reference file's header may claim before nothing else of it is believed either.
+// A header claiming more channels, or a rate outside these, is damaged or made up: no reference
+// has more, and no audio is recorded at other rates.
 inline constexpr unsigned int maximumReferenceChannels = 64;
 inline constexpr double lowestReferenceRate = 8000.0;
 inline constexpr double highestReferenceRate = 768000.0;
@@ -36,10 +37,11 @@ struct ReferenceReadLimits
 {
     juce::int64 fileBytes = maximumReferenceFileBytes;
 
-    // While a format opens the file, it sees at most this much of it. Opening needs the header;
-    // libFLAC decodes a file whose header has no length to the end to count it, and the mp3 and
-    // Ogg readers hunt through the data for a first or last frame: over gigabytes of damage that
-    // is minutes.
+    // While a format opens the file, it sees at most this much of it. Opening needs the header,
+    // but libFLAC decodes a file whose header gives no length to its end to count it, and
+    // vorbisfile searches back from the end for the last page: over gigabytes of damage that is
+    // many seconds. A file whose length only such a scan finds is analysed as far as this part
+    // of it goes.
     juce::int64 openingBytes = (juce::int64)256 * 1024 * 1024;
 
     // One read of an analysis frame takes at most this much of the file: 8192 frames of 64
