@@ -2,6 +2,7 @@
 
 #include "processor/SafeXml.h"
 #include "processor/StoredFile.h"
+#include "processor/StoredFileSharing.h"
 
 #include <unordered_set>
 
@@ -10,6 +11,15 @@ namespace ui
 namespace
 {
     const juce::String onlyFavouritesLine ("#onlyFavs=1");
+
+    // A change holds the lock for one small read and write; another instance's change is over
+    // long before this. Past it, something is wrong, and the change is reported unsaved.
+    constexpr int lockTimeoutMs = 1000;
+
+    juce::File lockFileFor (const juce::File& file)
+    {
+        return file.getSiblingFile ("." + file.getFileName() + ".lock");
+    }
 } // namespace
 
 Favourites::Favourites (const juce::File& favouritesFile)
@@ -25,8 +35,11 @@ juce::String Favourites::keyFor (const juce::String& name, bool isUserPreset)
 void Favourites::load()
 {
     keys.clear();
-    unreadLines.clear();
+    lines.clear();
     onlyFavs = false;
+
+    // Taken before reading: a save in between only makes the next query read again.
+    stamp = StoredFileStamp::of (file);
     fileTime = file.getLastModificationTime();
 
     juce::MemoryBlock bytes;
@@ -56,64 +69,107 @@ void Favourites::load()
         while (end < size && text[end] != '\n')
             ++end;
 
-        const std::string raw (text + start, end > start && text[end - 1] == '\r' ? end - start - 1 : end - start);
+        std::string raw (text + start, end > start && text[end - 1] == '\r' ? end - start - 1 : end - start);
         start = end + 1;
 
         // Lenient on purpose: the file is plain text that people may edit by hand. What is not
         // text (another encoding, binary) is not ours to judge or drop, and is kept whole.
         if (!isValidUtf8 (raw.data(), raw.size()) || raw.find ('\0') != std::string::npos)
         {
-            unreadLines.push_back (raw);
+            lines.push_back ({{}, std::move (raw)});
             continue;
         }
 
         // Text lines may also end in a lone CR, as JUCE reads them.
-        for (auto line : juce::StringArray::fromLines (juce::String::fromUTF8 (raw.data(), (int)raw.size())))
+        for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (raw.data(), (int)raw.size())))
         {
-            line = line.trim();
+            const auto trimmed = line.trim();
 
-            if (line == onlyFavouritesLine)
+            if (trimmed == onlyFavouritesLine)
+            {
                 onlyFavs = true;
-            else if (line.isNotEmpty() && !line.startsWithChar ('#') && seen.insert (line).second)
-                keys.add (line);
+            }
+            else if (trimmed.startsWithChar ('#'))
+            {
+                lines.push_back ({{}, line.toStdString()});
+            }
+            else if (trimmed.isNotEmpty() && seen.insert (trimmed).second)
+            {
+                keys.add (trimmed);
+                lines.push_back ({trimmed, {}});
+            }
         }
     }
 }
 
-void Favourites::save()
+bool Favourites::save()
 {
-    if (mayWrite)
+    if (!mayWrite)
+        return false;
+
+    file.getParentDirectory().createDirectory();
+
+    juce::MemoryOutputStream text;
+
+    const auto addLine = [&text] (const void* data, size_t numBytes)
     {
-        file.getParentDirectory().createDirectory();
+        text.write (data, numBytes);
+        text.write ("\r\n", 2);
+    };
 
-        juce::MemoryOutputStream text;
+    const auto addKey = [&addLine] (const juce::String& key)
+    { addLine (key.toRawUTF8(), key.getNumBytesAsUTF8()); };
 
-        const auto addLine = [&text] (const void* data, size_t numBytes)
-        {
-            text.write (data, numBytes);
-            text.write ("\r\n", 2);
-        };
+    if (onlyFavs)
+        addKey (onlyFavouritesLine);
 
-        if (onlyFavs)
-            addLine (onlyFavouritesLine.toRawUTF8(), onlyFavouritesLine.getNumBytesAsUTF8());
+    // Keys stay where they stood among the kept lines; new ones follow them all.
+    std::unordered_set<juce::String> toWrite (keys.begin(), keys.end());
 
-        for (const auto& key : keys)
-            addLine (key.toRawUTF8(), key.getNumBytesAsUTF8());
-
-        for (const auto& line : unreadLines)
-            addLine (line.data(), line.size());
-
-        // Refused, and the file left as it is, when something other than a file has its name.
-        replaceStoredFile (file, text.getData(), text.getDataSize());
+    for (const auto& line : lines)
+    {
+        if (line.key.isEmpty())
+            addLine (line.kept.data(), line.kept.size());
+        else if (toWrite.erase (line.key) > 0)
+            addKey (line.key);
     }
 
+    for (const auto& key : keys)
+        if (toWrite.erase (key) > 0)
+            addKey (key);
+
+    // Refused, and the file left as it is, when something other than a file has its name.
+    if (!replaceStoredFile (file, text.getData(), text.getDataSize()))
+        return false;
+
+    stamp = StoredFileStamp::of (file);
     fileTime = file.getLastModificationTime();
+    return true;
 }
 
 void Favourites::reloadIfChanged()
 {
-    if (file.getLastModificationTime() != fileTime)
+    if (StoredFileStamp::of (file) != stamp)
         load();
+}
+
+template <typename Edit>
+bool Favourites::change (Edit&& edit)
+{
+    file.getParentDirectory().createDirectory();
+    const StoredFileLock lock (lockFileFor (file), lockTimeoutMs);
+
+    // What the file holds now, whatever its times say: the last instance to write may have done
+    // so within the same tick of the clock.
+    if (lock.isLocked())
+        load();
+    else
+        reloadIfChanged();
+
+    edit();
+
+    // Without the lock, writing could undo another instance's change: held for the session.
+    return lock.isLocked() && save();
 }
 
 bool Favourites::isFavourite (const juce::String& name, bool isUserPreset)
@@ -128,23 +184,22 @@ bool Favourites::onlyFavourites()
     return onlyFavs;
 }
 
-void Favourites::toggle (const juce::String& name, bool isUserPreset)
+bool Favourites::toggle (const juce::String& name, bool isUserPreset)
 {
-    reloadIfChanged();
     const auto key = keyFor (name, isUserPreset);
 
-    if (keys.contains (key))
-        keys.removeString (key);
-    else
-        keys.add (key);
-
-    save();
+    return change ([this, &key]
+                   {
+                       if (keys.contains (key))
+                           keys.removeString (key);
+                       else
+                           keys.add (key); });
 }
 
-void Favourites::toggleOnlyFavourites()
+bool Favourites::toggleOnlyFavourites()
 {
-    onlyFavs = !onlyFavourites();
-    save();
+    return change ([this]
+                   { onlyFavs = !onlyFavs; });
 }
 
 int Favourites::step (int current, int count, int direction, const std::vector<FactoryPreset>& table)

@@ -208,11 +208,13 @@ void SylvaretUI::onUseCapturedClicked()
 }
 
 // The processor writes the shared file only once it has enough frames; the message promises
-// what the capture will be as soon as it has them.
+// what the capture will be as soon as it has them. A write that failed is said as such.
 void SylvaretUI::onCaptureClicked()
 {
-    processor.saveCapturedReference();
-    showToast ("This track's average is saved - open SYLVARET on another track and press USE CAPTURED", messageSeconds);
+    if (processor.saveCapturedReference())
+        showToast ("This track's average is saved - open SYLVARET on another track and press USE CAPTURED", messageSeconds);
+    else
+        showToast ("Could not save this track's average", messageSeconds);
 }
 
 void SylvaretUI::onRelearnClicked()

@@ -43,7 +43,10 @@ namespace
 
 juce::Array<juce::File> userPresetFiles (bool sortedByPath)
 {
-    auto files = SylvaretProcessor::presetsFolder().findChildFiles (juce::File::findFiles, false, "*.svpreset");
+    // Hidden files are left out: a save writes a hidden temporary first, and one that an
+    // interrupted save (or an older version, which named them after the preset) left behind is
+    // no preset of the user's.
+    auto files = SylvaretProcessor::presetsFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.svpreset");
 
     if (sortedByPath)
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
@@ -68,7 +71,9 @@ void SylvaretUI::toggleFavourite()
 {
     bool isUserPreset = false;
     const auto name = presetDisplayName (isUserPreset);
-    favourites.toggle (name, isUserPreset);
+
+    if (!favourites.toggle (name, isUserPreset))
+        showToast ("Could not save the favourites", messageSeconds);
 }
 
 //==============================================================================
@@ -206,7 +211,9 @@ void SylvaretUI::handlePresetMenuResult (int id, const juce::Array<juce::File>& 
 
     if (id == favouritesOnly)
     {
-        favourites.toggleOnlyFavourites();
+        if (!favourites.toggleOnlyFavourites())
+            showToast ("Could not save the favourites", messageSeconds);
+
         return;
     }
 

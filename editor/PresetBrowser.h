@@ -17,7 +17,7 @@ namespace presetMenuIds
     inline constexpr int firstUserPreset = 10001;
 } // namespace presetMenuIds
 
-// The presets folder's "*.svpreset" files (files only, not in subfolders): in the order the
+// The presets folder's "*.svpreset" files (files only, not hidden, not in subfolders): in the order the
 // folder listing gives, or sorted by full path ignoring case.
 juce::Array<juce::File> userPresetFiles (bool sortedByPath);
 } // namespace ui

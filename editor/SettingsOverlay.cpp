@@ -134,8 +134,10 @@ void SylvaretUI::onTooltipsToggled()
 
 void SylvaretUI::onSaveDefaultClicked()
 {
-    processor.saveSettings();
-    showToast ("Saved: new SYLVARET instances start with these settings", messageSeconds);
+    if (processor.saveSettings())
+        showToast ("Saved: new SYLVARET instances start with these settings", messageSeconds);
+    else
+        showToast ("Could not save the settings", messageSeconds);
 }
 
 void SylvaretUI::onFactorySettingsClicked()

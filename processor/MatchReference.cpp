@@ -486,16 +486,16 @@ bool SylvaretProcessor::takeReferenceFromSidechain()
     return true;
 }
 
-void SylvaretProcessor::saveCapturedReference()
+bool SylvaretProcessor::saveCapturedReference()
 {
     if (capture.count < minimumCaptureFrames)
-        return;
+        return true;
 
     LogSpectrum average;
     averageToDb (capture, average);
 
     settingsFile().getParentDirectory().createDirectory();
-    replaceStoredFile (capturedReferenceFile(), formatSpectrum (average));
+    return replaceStoredFile (capturedReferenceFile(), formatSpectrum (average));
 }
 
 bool SylvaretProcessor::loadCapturedReference()

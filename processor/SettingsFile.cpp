@@ -65,7 +65,7 @@ const juce::StringArray& settingsKeys()
     return keys;
 }
 
-void SylvaretProcessor::saveSettings()
+bool SylvaretProcessor::saveSettings()
 {
     juce::XmlElement root (settingsRootTag);
     root.setAttribute (qualityAttribute, (int)globalParamValues[gQuality]->load());
@@ -75,7 +75,7 @@ void SylvaretProcessor::saveSettings()
 
     const auto file = settingsFile();
     file.getParentDirectory().createDirectory();
-    replaceStoredFile (file, root.toString());
+    return replaceStoredFile (file, root.toString());
 }
 
 void SylvaretProcessor::loadSettings()

@@ -2,7 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// Per-user files shared by every instance on the machine, without locking: the last writer wins.
+// Per-user files shared by every instance on the machine. Each is replaced whole or not at all;
+// for the settings and the capture the last writer wins.
 
 // "settings.xml" in the user's application-data folder, under "Tessvale Audio/Sylvaret".
 juce::File settingsFile();

@@ -21,6 +21,15 @@
 
 namespace
 {
+// Beside the target, so that the move over it is a rename within one file system. Short and of
+// fixed length, so that a target whose name just fits the file system still gets one; hidden,
+// and without the target's extension, so that no folder listing takes it for a stored file.
+juce::File temporaryBeside (const juce::File& target)
+{
+    juce::Random random;
+    return target.getSiblingFile (".sylvaret-" + juce::String::toHexString ((juce::uint32)random.nextInt()).paddedLeft ('0', 8) + ".tmp");
+}
+
 #if JUCE_WINDOWS
 using NativeHandle = HANDLE;
 const NativeHandle noHandle = INVALID_HANDLE_VALUE;
@@ -100,6 +109,49 @@ bool mayReplace (const juce::File& file, juce::File& target)
 
     CloseHandle (handle);
     return true;
+}
+
+// The whole content in a new file beside the target, flushed to the disk, then moved over the
+// target in one step: the target is the old file or the new one, never a part of either.
+bool writeThenMoveOver (const juce::File& target, const char* data, size_t numBytes)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto temporary = temporaryBeside (target);
+        const auto temporaryPath = temporary.getFullPathName();
+        const auto handle = CreateFileW (temporaryPath.toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+
+        if (handle == INVALID_HANDLE_VALUE)
+        {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+
+            return false;
+        }
+
+        auto ok = true;
+
+        for (size_t done = 0; ok && done < numBytes;)
+        {
+            const auto chunk = (DWORD)juce::jmin (numBytes - done, (size_t)(1 << 20));
+            DWORD written = 0;
+            ok = WriteFile (handle, data + done, chunk, &written, nullptr) && written == chunk;
+            done += written;
+        }
+
+        ok = ok && FlushFileBuffers (handle);
+        ok = CloseHandle (handle) && ok;
+        ok = ok && MoveFileExW (temporaryPath.toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+
+        if (!ok)
+            DeleteFileW (temporaryPath.toWideCharPointer());
+
+        return ok;
+    }
+
+    return false;
 }
 #else
 using NativeHandle = int;
@@ -191,6 +243,80 @@ bool mayReplace (const juce::File& file, juce::File& target)
 
     target = juce::File (juce::String::fromUTF8 (resolved));
     return true;
+}
+
+bool writeAll (int handle, const char* data, size_t numBytes) noexcept
+{
+    while (numBytes > 0)
+    {
+        const auto written = ::write (handle, data, numBytes);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        data += written;
+        numBytes -= (size_t)written;
+    }
+
+    return true;
+}
+
+// Best effort: the rename reaches the disk with the folder's next write-back otherwise.
+void syncFolder (const juce::File& folder) noexcept
+{
+    const auto handle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (handle >= 0)
+    {
+        ::fsync (handle);
+        ::close (handle);
+    }
+}
+
+// The whole content in a new file beside the target, synced to the disk, then renamed over the
+// target: the target is the old file or the new one, never a part of either. A full disk often
+// shows only at the sync or the close, so both are checked as well as every write.
+bool writeThenMoveOver (const juce::File& target, const char* data, size_t numBytes)
+{
+    const auto* targetPath = target.getFullPathName().toRawUTF8();
+    struct stat old;
+    const auto hadTarget = ::stat (targetPath, &old) == 0;
+
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto temporary = temporaryBeside (target);
+        const auto* temporaryPath = temporary.getFullPathName().toRawUTF8();
+        const auto handle = ::open (temporaryPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+
+        if (handle < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+
+            return false;
+        }
+
+        // The new file keeps the permissions the old one had.
+        auto ok = !hadTarget || ::fchmod (handle, old.st_mode & 07777) == 0;
+        ok = ok && writeAll (handle, data, numBytes);
+        ok = ok && ::fsync (handle) == 0;
+        ok = ::close (handle) == 0 && ok;
+        ok = ok && ::rename (temporaryPath, targetPath) == 0;
+
+        if (!ok)
+        {
+            ::unlink (temporaryPath);
+            return false;
+        }
+
+        syncFolder (target.getParentDirectory());
+        return true;
+    }
+
+    return false;
 }
 #endif
 
@@ -331,13 +457,7 @@ bool replaceStoredFile (const juce::File& file, const void* data, size_t numByte
     if (file == juce::File() || !mayReplace (file, target))
         return false;
 
-    // Written beside it and moved over it, so that a failed write leaves the old content. Unlike
-    // File::replaceWithData, no content still gives an empty file rather than none.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    const auto written = numBytes == 0 ? temporary.getFile().create().wasOk()
-                                       : temporary.getFile().appendData (data, numBytes);
-
-    return written && temporary.overwriteTargetFileWithTemporary();
+    return writeThenMoveOver (target, static_cast<const char*> (data), numBytes);
 }
 
 bool replaceStoredFile (const juce::File& file, const juce::String& utf8Text)

@@ -33,5 +33,9 @@ StoredFileStatus readStoredFile (const juce::File& file, size_t maximumBytes, ju
 // (a directory, a pipe, a device, a link that leads nowhere or in a loop): that is left exactly
 // as it is and false returned. A link to a regular file is written through, so that a settings
 // folder kept elsewhere by links stays linked.
+//
+// True only when the whole content is on the disk under the file's name. Otherwise (a full
+// disk, a write or sync that fails, a folder that takes no new file) the file is left exactly as
+// it was, no temporary file stays behind, and false is returned for the caller to report.
 bool replaceStoredFile (const juce::File& file, const void* data, size_t numBytes);
 bool replaceStoredFile (const juce::File& file, const juce::String& utf8Text);

@@ -80,8 +80,9 @@ public:
     // the host its current program changed; the host's own setCurrentProgram loads without that.
     void loadFactoryPreset (int index);
 
-    // The per-user settings file and user preset files.
-    void saveSettings();
+    // The per-user settings file and user preset files. The saves return false when the file
+    // could not be written; it then stays as it was.
+    bool saveSettings();
     void loadSettings();
     void resetSettings();
     bool saveUserPreset (const juce::File& file);
@@ -94,7 +95,9 @@ public:
     // Why the newest file gave no reference, once; none otherwise.
     ReferenceProblem takeReferenceProblem();
     bool takeReferenceFromSidechain();
-    void saveCapturedReference();
+    // False only when the shared capture file could not be written (it then stays as it was);
+    // with too few frames captured nothing is written, and that is no failure.
+    bool saveCapturedReference();
     bool loadCapturedReference();
     int applyMatch (int maxBands, float amount);
     double getCapturedSeconds() const;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+
 namespace
 {
 struct FavouritesFixture : public ::testing::Test
@@ -57,7 +60,7 @@ TEST_F (FavouritesFixture, SaveWritesTheFlagLineThenTheKeysWithCrLfAndLoadReadsT
     }
 }
 
-TEST_F (FavouritesFixture, AHandEditedFileLoadsEachKeyOnceAndSavesBackClean)
+TEST_F (FavouritesFixture, AHandEditedFileLoadsEachKeyOnceAndSavesBackItsCommentsInPlace)
 {
     folder.createDirectory();
     file.replaceWithText ("  factory:Pad  \n\n# my list\r\nuser:Vox\nfactory:Pad\n   \n  #onlyFavs=1 \nFactory:pad\nodd line\n");
@@ -72,8 +75,14 @@ TEST_F (FavouritesFixture, AHandEditedFileLoadsEachKeyOnceAndSavesBackClean)
     EXPECT_FALSE (favourites.isFavourite ("Pad", true));
     EXPECT_FALSE (favourites.isFavourite ("pad", false));
 
-    favourites.save();
-    EXPECT_EQ (bytesOf (file), juce::String ("#onlyFavs=1\r\nfactory:Pad\r\nuser:Vox\r\nFactory:pad\r\nodd line\r\n"));
+    // Blank lines and the repeated key go; the comment, which the store does not read, stays
+    // where it was written.
+    EXPECT_TRUE (favourites.save());
+    EXPECT_EQ (bytesOf (file), juce::String ("#onlyFavs=1\r\nfactory:Pad\r\n# my list\r\nuser:Vox\r\nFactory:pad\r\nodd line\r\n"));
+
+    favourites.toggle ("Pad", false);
+    favourites.toggle ("Lead", false);
+    EXPECT_EQ (bytesOf (file), juce::String ("#onlyFavs=1\r\n# my list\r\nuser:Vox\r\nFactory:pad\r\nodd line\r\nfactory:Lead\r\n"));
 }
 
 TEST_F (FavouritesFixture, AMissingFileIsAnEmptyListWithTheFlagClear)
@@ -183,5 +192,133 @@ TEST_F (FavouritesFixture, AnotherInstancesSaveIsSeenAtTheNextQuery)
     mine.toggle ("Vox", true);
     EXPECT_EQ (mine.keys, juce::StringArray ({"factory:Bass", "user:Vox"}));
     EXPECT_TRUE (mine.onlyFavs);
+}
+
+// Two editors in one host: each click writes what the file holds at that moment, not the list
+// the instance last read, however close together the clicks fall.
+TEST_F (FavouritesFixture, TwoInstancesClickingInTurnLoseNothing)
+{
+    folder.createDirectory();
+    file.replaceWithText ("# kept by hand\r\nfactory:INIT\r\n");
+
+    ui::Favourites mine (file), theirs (file);
+    mine.load();
+    theirs.load();
+    juce::StringArray expected ("factory:INIT");
+
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_TRUE (mine.toggle ("Mine " + juce::String (i), true));
+        EXPECT_TRUE (theirs.toggle ("Theirs " + juce::String (i), true));
+        expected.add ("user:Mine " + juce::String (i));
+        expected.add ("user:Theirs " + juce::String (i));
+
+        EXPECT_TRUE (mine.isFavourite ("Theirs " + juce::String (i), true)) << "a query sees the other's click at once";
+    }
+
+    ui::Favourites reread (file);
+    reread.load();
+    EXPECT_EQ (reread.keys, expected);
+    EXPECT_TRUE (bytesOf (file).startsWith ("# kept by hand\r\nfactory:INIT\r\n"));
+}
+
+// Instances whose clicks truly overlap: the lock beside the file holds between them as it does
+// between processes.
+TEST_F (FavouritesFixture, InstancesClickingAtOnceFromTwoThreadsLoseNothing)
+{
+    folder.createDirectory();
+    constexpr int clicks = 100;
+
+    const auto clickAll = [this] (const juce::String& prefix)
+    {
+        ui::Favourites favourites (file);
+        favourites.load();
+
+        for (int i = 0; i < clicks; ++i)
+            EXPECT_TRUE (favourites.toggle (prefix + juce::String (i), true));
+    };
+
+    std::thread first (clickAll, juce::String ("First "));
+    std::thread second (clickAll, juce::String ("Second "));
+    first.join();
+    second.join();
+
+    ui::Favourites reread (file);
+    reread.load();
+    EXPECT_EQ (reread.keys.size(), 2 * clicks);
+
+    for (int i = 0; i < clicks; ++i)
+    {
+        EXPECT_TRUE (reread.keys.contains ("user:First " + juce::String (i))) << i;
+        EXPECT_TRUE (reread.keys.contains ("user:Second " + juce::String (i))) << i;
+    }
+}
+
+// Two hosts (or a host that runs plug-ins in processes of their own): the test runs itself
+// twice more, each process clicking stars a few milliseconds apart from the same moment on.
+const char* const clicksVariable = "SYLVARET_FAVOURITES_CLICKS";
+constexpr int clicksPerProcess = 100;
+
+TEST_F (FavouritesFixture, TwoProcessesClickingAFewMillisecondsApartLoseNothing)
+{
+    folder.createDirectory();
+    file.replaceWithText ("# kept by hand\r\n#onlyFavs=1\r\nfactory:INIT\r\n");
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto startAt = juce::Time::currentTimeMillis() + 1500;
+    juce::OwnedArray<juce::ChildProcess> children;
+
+    for (const auto* prefix : {"First ", "Second "})
+    {
+        const auto job = file.getFullPathName() + "|" + prefix + "|" + juce::String (startAt);
+        ::setenv (clicksVariable, job.toRawUTF8(), 1);
+        auto* child = children.add (new juce::ChildProcess());
+        EXPECT_TRUE (child->start (juce::StringArray (self, "--gtest_filter=FavouritesChild.*")));
+    }
+
+    ::unsetenv (clicksVariable);
+
+    for (auto* child : children)
+    {
+        const auto output = child->readAllProcessOutput();
+        EXPECT_EQ (child->getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+
+    ui::Favourites reread (file);
+    reread.load();
+    EXPECT_EQ (reread.keys.size(), 1 + 2 * clicksPerProcess);
+    EXPECT_TRUE (reread.onlyFavs);
+
+    for (int i = 0; i < clicksPerProcess; ++i)
+    {
+        EXPECT_TRUE (reread.keys.contains ("user:First " + juce::String (i))) << i;
+        EXPECT_TRUE (reread.keys.contains ("user:Second " + juce::String (i))) << i;
+    }
+
+    EXPECT_TRUE (bytesOf (file).startsWith ("#onlyFavs=1\r\n# kept by hand\r\nfactory:INIT\r\n"));
+}
+
+TEST (FavouritesChild, ClicksTheStarsItIsGiven)
+{
+    const auto* job = std::getenv (clicksVariable);
+
+    if (job == nullptr)
+        GTEST_SKIP() << "run only by FavouritesFixture.TwoProcessesClickingAFewMillisecondsApartLoseNothing";
+
+    const auto parts = juce::StringArray::fromTokens (juce::String::fromUTF8 (job), "|", "");
+    ASSERT_EQ (parts.size(), 3);
+
+    ui::Favourites favourites{juce::File (parts[0])};
+    favourites.load();
+
+    while (juce::Time::currentTimeMillis() < parts[2].getLargeIntValue())
+        juce::Thread::sleep (1);
+
+    for (int i = 0; i < clicksPerProcess; ++i)
+    {
+        EXPECT_TRUE (favourites.toggle (parts[1] + juce::String (i), true));
+        juce::Thread::sleep (3);
+    }
 }
 } // namespace

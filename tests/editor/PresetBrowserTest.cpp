@@ -387,6 +387,54 @@ TEST_F (PresetBrowser, AFailedSaveSaysSoAndKeepsTheName)
     EXPECT_EQ (processor.parameters.state["userPresetName"].toString(), juce::String ("Old"));
 }
 
+// 117 to 123 two-byte letters, or 80 three-byte ones, make file names of 243 to 255 bytes: the
+// file system takes them, so the save must too, whatever it writes first.
+TEST_F (PresetBrowser, ANameWhoseFileNameFitsTheFileSystemSaves)
+{
+    const auto repeated = [] (const char* utf8, int times)
+    {
+        juce::String text;
+
+        for (int i = 0; i < times; ++i)
+            text += juce::String::fromUTF8 (utf8);
+
+        return text;
+    };
+
+    const juce::String names[] = {repeated ("\xc3\xa9", 117), repeated ("\xc3\xa9", 123), repeated ("\xe9\x9f\xb3", 80)};
+
+    for (const auto& name : names)
+    {
+        removeUserFiles();
+        view.toastText.clear();
+
+        view.saveDialogFinished (1, name);
+
+        EXPECT_EQ (view.toastText, "Saved to MY PRESETS: " + name);
+        EXPECT_EQ (ui::userPresetFiles (true), juce::Array<juce::File> ({SylvaretProcessor::presetsFolder().getChildFile (name + ".svpreset")}));
+        EXPECT_EQ (SylvaretProcessor::presetsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "nothing left beside it";
+    }
+}
+
+// A save interrupted before its move leaves its hidden temporary behind; older versions named
+// theirs after the preset, extension and all.
+TEST_F (PresetBrowser, TemporaryFilesNeverShowAmongMyPresets)
+{
+    const auto vox = saveUserPresetFile ("Vox");
+    const auto folder = SylvaretProcessor::presetsFolder();
+
+    for (const auto* leftOver : {".Vox_temp1a2b3c4d.svpreset", ".sylvaret-0badf00d.tmp"})
+        ASSERT_TRUE (vox.copyFileTo (folder.getChildFile (leftOver)));
+
+    EXPECT_EQ (ui::userPresetFiles (true), juce::Array<juce::File> ({vox}));
+    EXPECT_EQ (ui::userPresetFiles (false), juce::Array<juce::File> ({vox}));
+
+    juce::Array<juce::File> userPresets;
+    const auto menu = view.buildPresetMenu (userPresets);
+    EXPECT_NE (findItem (menu, "MY PRESETS (1)"), nullptr);
+    EXPECT_EQ (userPresets, juce::Array<juce::File> ({vox}));
+}
+
 TEST_F (PresetBrowser, SaveDialogOffersTheUserPresetsNameAndSavingOverwritesIt)
 {
     EXPECT_EQ (view.saveDialogInitialName(), juce::String ("My SYLVARET"));

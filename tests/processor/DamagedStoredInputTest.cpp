@@ -873,10 +873,9 @@ TEST (DamagedStoredInput, FavouriteLinesThatAreNotTextAreWrittenBackByteForByte)
     favourites.toggle ("Vox", true);
     favourites.toggle ("Warm", true);
 
-    std::string expected = "factory:INIT\r\nuser:Mac\r\nuser:Warm\r\n";
-
-    for (const auto& line : unread)
-        expected += line + "\r\n";
+    // Every line the store does not read stays where it stood; the removed key goes and the
+    // new one follows them all.
+    const auto expected = "factory:INIT\r\n" + unread[0] + "\r\n# note\r\nuser:Mac\r\n" + unread[1] + "\r\n" + unread[2] + "\r\n" + unread[3] + "\r\nuser:Warm\r\n";
 
     juce::MemoryBlock written;
     ASSERT_TRUE (file.loadFileAsData (written));
