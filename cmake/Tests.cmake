@@ -19,5 +19,8 @@ add_dependencies (SylvaretTests Sylvaret_VST3)
 # The allocation counter sees malloc and free called directly by JUCE and by our own code.
 target_link_options (SylvaretTests PRIVATE -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=free)
 
-# Tests create editors and windows; each ctest run gets its own process.
-gtest_discover_tests (SylvaretTests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+# Tests create editors and windows; each ctest run gets its own process. The ones that drive
+# an editor on screen through the X server's pointer and keyboard run alone: every window on
+# the display shares those.
+gtest_discover_tests (SylvaretTests DISCOVERY_TIMEOUT 120 TEST_FILTER "-EditorOnScreen.*" PROPERTIES TIMEOUT 300)
+gtest_discover_tests (SylvaretTests DISCOVERY_TIMEOUT 120 TEST_FILTER "EditorOnScreen.*" PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

@@ -107,10 +107,11 @@ void setParameterWithGesture (SylvaretProcessor& processor, const juce::String& 
     }
 }
 
-void beginUndoTransaction (SylvaretProcessor& processor, const juce::String& name)
+UserEdits::Edit beginUndoTransaction (SylvaretProcessor& processor, const juce::String& name)
 {
     processor.parameters.copyState();
     processor.undoManager.beginNewTransaction (name);
+    return UserEdits::Edit (processor.userEdits);
 }
 
 void undoLastEdit (SylvaretProcessor& processor)
@@ -123,6 +124,25 @@ void redoLastEdit (SylvaretProcessor& processor)
 {
     processor.parameters.copyState();
     processor.undoManager.redo();
+}
+
+void takeBackKeyboardFocus (juce::Component& component)
+{
+    juce::Component* view = nullptr;
+
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (c->getWantsKeyboardFocus())
+            view = c;
+
+    if (view == nullptr || !view->isShowing())
+        return;
+
+    // The window first: the toolkit may still count the view as focused while the host holds
+    // the keys, and would then not ask for them.
+    if (auto* peer = view->getPeer())
+        peer->grabFocus();
+
+    view->grabKeyboardFocus();
 }
 
 float bandValue (SylvaretProcessor& processor, int band, const char* suffix)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "processor/UserEdits.h"
+
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 class SylvaretProcessor;
 struct FilterDesign;
@@ -23,10 +26,17 @@ void setParameterWithGesture (SylvaretProcessor& processor, const juce::String& 
 
 // The parameter tree copies values into its state, and so into the undo history, only on its
 // timer. Every edit boundary flushes first, so an edit's changes stay in its own transaction
-// and an undo right after an edit takes back that edit.
-void beginUndoTransaction (SylvaretProcessor& processor, const juce::String& name = {});
+// and an undo right after an edit takes back that edit. The edit that begins is the user's for
+// as long as the result is held: what it writes without a gesture enters the history too.
+[[nodiscard]] UserEdits::Edit beginUndoTransaction (SylvaretProcessor& processor, const juce::String& name = {});
 void undoLastEdit (SylvaretProcessor& processor);
 void redoLastEdit (SylvaretProcessor& processor);
+
+// A menu, dialog or file chooser has the keyboard while it is open, and when it closes a host
+// keeps it: the plug-in's shortcuts would go to the host. Every one of them, when it closes,
+// gives the keys back to the outermost component around this one that takes them (the main
+// view), window and all.
+void takeBackKeyboardFocus (juce::Component& component);
 
 float bandValue (SylvaretProcessor& processor, int band, const char* suffix);
 

@@ -3,14 +3,22 @@
 #include "editor/MainViewPainting.h"
 #include "editor/SylvaretUI.h"
 
+// The shortcuts answer to the platform's command key, and the page names it as that platform does.
+#if JUCE_MAC
+#define SYLVARET_COMMAND_KEY "Cmd"
+#else
+#define SYLVARET_COMMAND_KEY "Ctrl"
+#endif
+
 namespace ui
 {
 // Delay shares the Width row, so it has no dot of its own.
 const std::array<HelpRow, 11> helpRows{{
     {-1, "Each tab is its own layer on the same display. One click on an empty spot adds a band of that kind; "
          "with a band open the click closes its panel. Drag on empty space = select several, then move them together."},
-    {-1, "Drag a node: frequency + value (Shift = fine, Cmd = frequency only). Scroll: Q / width. Delete / "
-         "double-click: remove. Cmd+A: all. BYPASS (panel / power icon): A/B a band while you SOLO it."},
+    {-1, "Drag a node: frequency + value (Shift = fine, " SYLVARET_COMMAND_KEY " = frequency only). Scroll: Q / width. "
+         "Delete / double-click: remove. " SYLVARET_COMMAND_KEY "+A: all. BYPASS (panel / power icon): A/B a band while "
+         "you SOLO it."},
     {0, "EQ: bell, shelves, cuts, notch, tilt. RANGE + THRESHOLD make it dynamic (a compressor for one region); "
         "EXT SC lets another track move it."},
     {1, "HARMONICS: clean overtones of the region (exact 2nd-6th, follow fast notes without crackle). Below zero = "
@@ -30,6 +38,8 @@ const std::array<HelpRow, 11> helpRows{{
     {-1, "A / B, COPY, UNDO / REDO, AUTO GAIN (equal loudness), DELTA (hear only the change), FREEZE (ghost "
          "spectrum), MATCH (EQ tab)."},
 }};
+
+#undef SYLVARET_COMMAND_KEY
 
 void SylvaretUI::setUpHelpOverlay()
 {

@@ -276,7 +276,7 @@ void MotionPanel::applyPattern (int pattern)
     if (band < 0)
         return;
 
-    beginUndoTransaction (processor, "Motion pattern");
+    const auto edit = beginUndoTransaction (processor, "Motion pattern");
 
     if (pattern == sharedPattern)
     {
@@ -331,7 +331,7 @@ void MotionPanel::mouseDown (const juce::MouseEvent& e)
 
     if (band >= 0 && inStepArea)
     {
-        beginUndoTransaction (processor, "Motion steps");
+        const auto edit = beginUndoTransaction (processor, "Motion steps");
         setStepFromMouse (e.position, false);
     }
     else
@@ -343,8 +343,12 @@ void MotionPanel::mouseDown (const juce::MouseEvent& e)
 
 void MotionPanel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (lastStep != -2)
-        setStepFromMouse (e.position, true);
+    if (lastStep == -2)
+        return;
+
+    // Still the edit its press began: the steps drawn go into the same transaction.
+    const UserEdits::Edit edit (processor.userEdits);
+    setStepFromMouse (e.position, true);
 }
 
 void MotionPanel::resized()

@@ -339,7 +339,7 @@ void NodePanel::setTransientMode (int mode)
     if (band < 0)
         return;
 
-    beginUndoTransaction (processor, "Transient mode");
+    const auto edit = beginUndoTransaction (processor, "Transient mode");
     setParameterWithGesture (processor, bandParameterId (band, "tmode"), (float)mode);
 
     // PUNCH wants the attack up and the body held down; settings that would cancel it out
@@ -370,7 +370,7 @@ void NodePanel::setRegion (int index)
     if (band < 0)
         return;
 
-    beginUndoTransaction (processor);
+    const auto edit = beginUndoTransaction (processor);
     setParameterWithGesture (processor, bandParameterId (band, "type"), index == 1 || index == 2 ? (float)index : 0.0f);
 }
 

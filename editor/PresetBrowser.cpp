@@ -62,7 +62,7 @@ void SylvaretUI::browsePreset (int direction)
 {
     const auto& table = getFactoryPresets();
 
-    beginUndoTransaction (processor);
+    const auto edit = beginUndoTransaction (processor);
     processor.loadFactoryPreset (favourites.step (processor.getCurrentProgram(), (int)table.size(), direction, table));
     spectrum.selectBand (-1);
 }
@@ -198,6 +198,7 @@ void SylvaretUI::showPresetMenu()
                             if (safeThis == nullptr)
                                 return;
 
+                            takeBackKeyboardFocus (*safeThis);
                             safeThis->handlePresetMenuResult (id, userPresets);
                         });
 }
@@ -243,12 +244,13 @@ void SylvaretUI::handlePresetMenuResult (int id, const juce::Array<juce::File>& 
                                         if (safeThis == nullptr)
                                             return;
 
+                                        takeBackKeyboardFocus (*safeThis);
                                         safeThis->loadPresetChosen (chooser.getResult());
                                     });
         return;
     }
 
-    beginUndoTransaction (processor);
+    const auto edit = beginUndoTransaction (processor);
 
     if (id < firstUserPreset)
     {
@@ -269,7 +271,7 @@ void SylvaretUI::loadPresetChosen (const juce::File& chosen)
     if (!chosen.existsAsFile())
         return;
 
-    beginUndoTransaction (processor);
+    const auto edit = beginUndoTransaction (processor);
     processor.loadUserPreset (chosen);
     spectrum.selectBand (-1);
 }
@@ -302,6 +304,11 @@ void SylvaretUI::showSaveDialog()
 {
     auto* window = createSaveDialog().release();
 
+    // Over the view, inside the plug-in's window: a window of its own would open wherever the
+    // system puts it, and a host may never give it the keys.
+    addAndMakeVisible (window);
+    window->setCentrePosition (getLocalBounds().getCentre());
+
     // The window deletes itself when dismissed, after this callback has read its name.
     juce::Component::SafePointer<SylvaretUI> safeThis (this);
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
@@ -310,10 +317,15 @@ void SylvaretUI::showSaveDialog()
         if (safeThis == nullptr || safeWindow == nullptr)
             return;
 
+        takeBackKeyboardFocus (*safeThis);
         safeThis->saveDialogFinished (result, safeWindow->getTextEditorContents ("name"));
     };
 
     window->enterModalState (true, juce::ModalCallbackFunction::create (finished), true);
+
+    // The name is what the user types first: the field takes the keys with its text selected.
+    if (auto* field = window->getTextEditor ("name"))
+        field->grabKeyboardFocus();
 }
 
 void SylvaretUI::saveDialogFinished (int result, const juce::String& enteredName)

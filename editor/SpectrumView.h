@@ -10,6 +10,7 @@
 #include "engine/EngineConstants.h"
 #include "engine/FilterDesign.h"
 #include "processor/SpectrumAnalyser.h"
+#include "processor/UserEdits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -171,7 +172,7 @@ public:
 
 private:
     static bool isCutType (int type);
-    void beginTransaction (const juce::String& name);
+    [[nodiscard]] UserEdits::Edit beginTransaction (const juce::String& name);
     juce::RangedAudioParameter* bandParameter (int band, const char* suffix) const;
     void setBandParameter (int band, const char* suffix, float plainValue);
     void beginBandGesture (int band, const char* suffix);

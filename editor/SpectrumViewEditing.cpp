@@ -143,9 +143,9 @@ void applyKindDefaults (SylvaretProcessor& processor, int band, int kind, float 
 }
 
 //==============================================================================
-void SpectrumView::beginTransaction (const juce::String& name)
+UserEdits::Edit SpectrumView::beginTransaction (const juce::String& name)
 {
-    beginUndoTransaction (processor, name);
+    return beginUndoTransaction (processor, name);
 }
 
 juce::RangedAudioParameter* SpectrumView::bandParameter (int band, const char* suffix) const
@@ -370,7 +370,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
             }
             else if (iconBox (64.0f).contains (press))
             {
-                beginTransaction ("Bypass");
+                const auto edit = beginTransaction ("Bypass");
                 setBandParameter (band, "byp", isBandBypassed (band) ? 0.0f : 1.0f);
             }
 
@@ -389,7 +389,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
                 continue;
 
             dragMode = i == 0 ? dragFocusLow : dragFocusHigh;
-            beginTransaction ("Focus");
+            const auto edit = beginTransaction ("Focus");
 
             if (auto* parameter = processor.parameters.getParameter (lines[i]))
                 parameter->beginChangeGesture();
@@ -412,7 +412,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
         dragMode = dragSustain;
         dragStart = press;
         dragStartSustain = param (handle, "sus");
-        beginTransaction ("Sustain");
+        const auto edit = beginTransaction ("Sustain");
         beginBandGesture (handle, "sus");
         return;
     }
@@ -476,7 +476,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
             onSelectionChanged (node);
     }
 
-    beginTransaction ("Move band");
+    const auto edit = beginTransaction ("Move band");
     dragBand = node;
     dragMode = dragNodes;
     dragStart = press;
@@ -551,7 +551,7 @@ void SpectrumView::dragSelectedNodes (const juce::MouseEvent& e)
     const auto dy = e.position.y - dragStart.y;
     const auto dragGain = yToGain (dy + gainToY (0.0f)) * fine;
     const auto keepFrequency = e.mods.isAltDown();
-    const auto keepGain = e.mods.isCtrlDown();
+    const auto keepGain = e.mods.isCommandDown();
 
     for (const auto band : selection)
     {
@@ -688,7 +688,7 @@ int SpectrumView::addBand (juce::Point<float> position, int kind)
         return -1;
     }
 
-    beginTransaction ("Add band");
+    const auto edit = beginTransaction ("Add band");
 
     // A slot keeps its old values while it is off; a new band starts from the defaults.
     for (const auto& suffix : bandParamSuffixes)
@@ -751,7 +751,7 @@ void SpectrumView::changeKind (int band, int kind)
     if (band < 0 || kind == bandKind (band))
         return;
 
-    beginTransaction ("Change band kind");
+    const auto edit = beginTransaction ("Change band kind");
     const auto gain = param (band, "gain");
     setBandParameter (band, "kind", (float)kind);
     applyKindDefaults (processor, band, kind, param (band, "freq"), gain, false);
@@ -780,7 +780,7 @@ int SpectrumView::duplicateBand (int source)
         return -1;
     }
 
-    beginTransaction ("Duplicate band");
+    const auto edit = beginTransaction ("Duplicate band");
 
     for (const auto& suffix : bandParamSuffixes)
         setParameterWithGesture (processor, bandParameterId (slot, suffix), bandValue (processor, source, suffix.toRawUTF8()));
@@ -802,7 +802,7 @@ void SpectrumView::deleteBand (int band)
     if (band < 0)
         return;
 
-    beginTransaction ("Delete band");
+    const auto edit = beginTransaction ("Delete band");
     setBandParameter (band, "on", 0.0f);
     processor.clearSteps (band);
 
@@ -825,7 +825,7 @@ void SpectrumView::deleteSelectedBands()
     if (bands.isEmpty())
         return;
 
-    beginTransaction ("Delete bands");
+    const auto edit = beginTransaction ("Delete bands");
 
     for (const auto band : bands)
     {
@@ -897,8 +897,11 @@ void SpectrumView::showAddMenu (juce::Point<float> position)
     juce::Component::SafePointer<SpectrumView> safe (this);
     const auto onResult = [safe, position] (int id)
     {
-        if (safe != nullptr)
-            safe->addMenuResult (position, id);
+        if (safe == nullptr)
+            return;
+
+        takeBackKeyboardFocus (*safe);
+        safe->addMenuResult (position, id);
     };
 
     createAddMenu().showMenuAsync (juce::PopupMenu::Options(), onResult);
@@ -909,8 +912,11 @@ void SpectrumView::showNodeMenu (int band)
     juce::Component::SafePointer<SpectrumView> safe (this);
     const auto onResult = [safe, band] (int id)
     {
-        if (safe != nullptr)
-            safe->nodeMenuResult (band, id);
+        if (safe == nullptr)
+            return;
+
+        takeBackKeyboardFocus (*safe);
+        safe->nodeMenuResult (band, id);
     };
 
     createNodeMenu (band).showMenuAsync (juce::PopupMenu::Options(), onResult);
@@ -940,7 +946,7 @@ void SpectrumView::nodeMenuResult (int band, int id)
     if (id <= 0 || band < 0)
         return;
 
-    beginTransaction ({});
+    const auto edit = beginTransaction ({});
 
     if (id == nodeMenuSolo)
     {

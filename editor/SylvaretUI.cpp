@@ -479,13 +479,13 @@ bool SylvaretUI::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    if (mods.isCtrlDown() && upper == 'A' && currentTab != 7)
+    if (mods.isCommandDown() && upper == 'A' && currentTab != 7)
     {
         spectrum.selectAll();
         return true;
     }
 
-    if (mods.isCtrlDown() && upper == 'Z')
+    if (mods.isCommandDown() && upper == 'Z')
     {
         if (mods.isShiftDown())
             redoLastEdit (processor);

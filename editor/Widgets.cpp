@@ -34,12 +34,14 @@ Knob::Knob (const juce::String& caption, bool bipolar, juce::Colour accent)
     slider.setVelocityBasedMode (false);
     slider.onValueChange = [this]
     { repaint(); };
+    slider.addMouseListener (&hoverRepaint, false);
     addAndMakeVisible (slider);
 }
 
 Knob::~Knob()
 {
     attachment.reset();
+    slider.removeMouseListener (&hoverRepaint);
 }
 
 void Knob::resized()
@@ -185,7 +187,7 @@ void Segmented::mouseDown (const juce::MouseEvent& e)
         }
         else if (processor != nullptr)
         {
-            beginUndoTransaction (*processor);
+            const auto edit = beginUndoTransaction (*processor);
             setParameterWithGesture (*processor, parameterId, (float)index);
         }
     }
@@ -256,9 +258,10 @@ void Bars::refresh()
 
 void Bars::mouseDown (const juce::MouseEvent& e)
 {
-    if (processor != nullptr)
-        beginUndoTransaction (*processor);
+    if (processor == nullptr)
+        return;
 
+    const auto edit = beginUndoTransaction (*processor);
     editAt (e);
 }
 

@@ -32,6 +32,25 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
 private:
+    // The strip that shows the value or the caption lies outside the slider, which repaints
+    // only itself as the mouse comes, goes and lets go; a panel that repaints seldom would keep
+    // the wrong one. The knob repaints on these itself.
+    struct HoverRepaint final : public juce::MouseListener
+    {
+        explicit HoverRepaint (Knob& k)
+            : knob (k)
+        {
+        }
+
+        void mouseEnter (const juce::MouseEvent&) override { knob.repaint(); }
+        void mouseExit (const juce::MouseEvent&) override { knob.repaint(); }
+        void mouseUp (const juce::MouseEvent&) override { knob.repaint(); }
+
+        Knob& knob;
+    };
+
+    HoverRepaint hoverRepaint{*this};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
 

@@ -530,6 +530,9 @@ int SylvaretProcessor::applyMatch (int maxBands, float amount)
     parameters.copyState();
     undoManager.beginNewTransaction ("Match");
 
+    // Asked for in the editor: the bands it writes are the user's edit.
+    const UserEdits::Edit edit (userEdits);
+
     auto written = 0;
 
     for (const auto& band : bands)

@@ -226,9 +226,9 @@ void SylvaretProcessor::applyPattern (int band, const BandPattern& pattern)
 
 juce::UndoManager* SylvaretProcessor::patternUndoManager()
 {
-    // The history is the editor's and lives on the message thread; a host that loads a program
-    // on a thread of its own changes the patterns without it.
-    if (juce::MessageManager::existsAndIsCurrentThread() && !undoManager.isPerformingUndoRedo())
+    // The history holds the user's edits in the editor only: a host that loads a program, on
+    // whatever thread, changes the patterns without it.
+    if (userEdits.isEditing() && !undoManager.isPerformingUndoRedo())
         return &undoManager;
 
     return nullptr;

@@ -6,6 +6,7 @@
 #include "processor/MatchReference.h"
 #include "processor/StateMirror.h"
 #include "processor/StepPatterns.h"
+#include "processor/UserEdits.h"
 #include "processor/SpectrumAnalyser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -110,6 +111,8 @@ public:
 
     juce::UndoManager undoManager{30000, 30};
     juce::AudioProcessorValueTreeState parameters;
+    // Which of the parameter changes are the user's edits, the only ones the history keeps.
+    UserEdits userEdits{parameters};
     BandEngine engine;
 
     AnalyserFifo preFifo, postFifo, sidechainFifo, layerFifo;

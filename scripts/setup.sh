@@ -16,6 +16,8 @@ packages=(
     # The Ardour host test (tests/host/ardour): the DAW, its driver, stacks of a hung run, and
     # for the editor loop under Xvfb, input and screenshots.
     ardour python3 gdb xdotool x11-apps x11-utils
+    # The editor tests that type and click through the X server (XTest).
+    libxtst6
     # The Windows cross build, its Wine tests, and apt-get source for its codec libraries.
     g++-mingw-w64-x86-64 mingw-w64 libz-mingw-w64-dev wine wine64 dpkg-dev
 )

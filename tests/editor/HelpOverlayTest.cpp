@@ -33,4 +33,18 @@ TEST (HelpOverlay, RowDotsTakeTheColoursOfThePagesTheyExplain)
     EXPECT_TRUE (juce::String (ui::helpRows[6].text).startsWith ("WIDTH: the region's side level"));
     EXPECT_TRUE (juce::String (ui::helpRows[10].text).endsWith ("MATCH (EQ tab)."));
 }
+// The keys are named as this platform names its command key.
+TEST (HelpOverlay, NamesThisPlatformsCommandKey)
+{
+    const juce::String row (ui::helpRows[1].text);
+#if JUCE_MAC
+    const juce::String key ("Cmd"), other ("Ctrl");
+#else
+    const juce::String key ("Ctrl"), other ("Cmd");
+#endif
+
+    EXPECT_TRUE (row.contains (key + " = frequency only")) << row;
+    EXPECT_TRUE (row.contains (key + "+A: all")) << row;
+    EXPECT_FALSE (row.contains (other)) << row;
+}
 } // namespace

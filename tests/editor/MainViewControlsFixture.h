@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorTestHelpers.h"
+#include "editor/EditorHelpers.h"
 #include "editor/PresetBrowser.h"
 #include "presets/FactoryPresets.h"
 #include "processor/SettingsFile.h"
@@ -47,10 +48,11 @@ struct MainViewControlsFixture : public ::testing::Test
 
     void refreshReadouts() { view.tick (0.05); }
 
+    // As a control of the editor edits: a transaction of its own, the value in a gesture.
     void editParameter (const juce::String& id, float plainValue)
     {
-        processor.undoManager.beginNewTransaction();
-        setPlain (processor, id, plainValue);
+        const auto edit = ui::beginUndoTransaction (processor);
+        ui::setParameterWithGesture (processor, id, plainValue);
         juce::ignoreUnused (processor.parameters.copyState()); // the tree copies parameters on a timer
     }
 

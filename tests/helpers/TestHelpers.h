@@ -15,6 +15,20 @@ inline void setParameter (SylvaretProcessor& p, const juce::String& id, float pl
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
+// An edit as the user makes it in the editor, the only kind the undo history keeps: a
+// transaction of its own and the value written inside a change gesture, then copied into the
+// history (the parameter tree takes values up from a timer).
+inline void editAsUser (SylvaretProcessor& p, const juce::String& id, float plainValue)
+{
+    p.undoManager.beginNewTransaction();
+    auto* param = p.parameters.getParameter (id);
+    jassert (param != nullptr);
+    param->beginChangeGesture();
+    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    param->endChangeGesture();
+    p.parameters.copyState();
+}
+
 inline void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude, int startSample = 0)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)

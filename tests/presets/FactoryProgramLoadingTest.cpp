@@ -311,12 +311,14 @@ TEST_F (LoadingFixture, OwnPatternsFromBeforeAreDropped)
 TEST_F (LoadingFixture, LoadingKeepsTheUndoHistory)
 {
     auto& undo = processor->undoManager;
-    undo.beginNewTransaction();
-    set ("out", 3.0f);
-    processor->parameters.copyState(); // the tree records parameter edits from a timer: flush
+    editAsUser (*processor, "out", 3.0f);
 
+    // Chosen in the editor's menu, which holds the load as the user's edit.
     undo.beginNewTransaction();
-    processor->loadFactoryPreset (1);
+    {
+        const UserEdits::Edit edit (processor->userEdits);
+        processor->loadFactoryPreset (1);
+    }
     processor->parameters.copyState();
 
     EXPECT_EQ (value ("out"), 0.0f);

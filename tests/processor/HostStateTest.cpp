@@ -550,9 +550,7 @@ TEST (HostState, UndoHistoryIsEmptyAfterEveryWholeStateLoad)
     auto edits = 0;
     const auto makeHistory = [&p, &edits]
     {
-        p.undoManager.beginNewTransaction();
-        setParameter (p, "out", (float)++edits);
-        p.parameters.copyState();
+        editAsUser (p, "out", (float)++edits);
         ASSERT_TRUE (p.undoManager.canUndo());
     };
 

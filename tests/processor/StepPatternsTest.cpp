@@ -246,7 +246,11 @@ TEST_F (StepFixture, UndoingAProgramLoadBringsTheOwnPatternsBack)
 
     processor.parameters.copyState();
     processor.undoManager.beginNewTransaction();
-    processor.loadFactoryPreset (0);
+    {
+        // Chosen in the editor's menu, which holds the load as the user's edit.
+        const UserEdits::Edit edit (processor.userEdits);
+        processor.loadFactoryPreset (0);
+    }
     processor.parameters.copyState();
     ASSERT_FALSE (processor.ownPattern[2].load());
 

@@ -64,9 +64,7 @@ TEST_F (PresetFixture, RoundTripKeepsTheLiveEditorSettingsAndNamesThePreset)
     targetState.setProperty ("fps", 0, nullptr);
     targetState.setProperty ("uiTab", 1, nullptr);
     setParameter (target, "b5on", 1.0f);
-    target.undoManager.beginNewTransaction();
-    setParameter (target, "mix", 0.5f);
-    target.parameters.copyState();
+    editAsUser (target, "mix", 0.5f);
     ASSERT_TRUE (target.undoManager.canUndo());
 
     ASSERT_TRUE (target.loadUserPreset (file));
@@ -165,9 +163,7 @@ TEST_F (PresetFixture, AFileThatIsNotAPresetChangesNothing)
         target.parameters.state.setProperty ("userPresetName", "Current", nullptr);
         target.matchReference = rampReference (1.0f);
         target.hasMatchReference = true;
-        target.undoManager.beginNewTransaction();
-        setParameter (target, "mix", 0.5f);
-        target.parameters.copyState();
+        editAsUser (target, "mix", 0.5f);
 
         const auto before = stateText (target);
         const auto file = presetFile (juce::String ("bad ") + name);
