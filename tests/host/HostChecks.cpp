@@ -1,9 +1,10 @@
 // A small VST3 host that loads the built plug-in exactly as a DAW does (through JUCE's own VST3
 // hosting, never the plug-in's code) and checks what a DAW relies on: identity and class ids,
 // parameters, bus layouts, transparent audio at defaults, state round trips, states whose
-// private tail is damaged, state exchanged with the other platform's build, programs and the
-// editor, and on Linux an editor whose window the host destroys under it. The same file builds
-// the Linux host and the Windows host that runs under Wine.
+// private tail is damaged, state exchanged with the other platform's build, programs, process
+// calls that break the VST3 rules and the editor, and on Linux an editor whose window the host
+// destroys under it. The same file builds the Linux host and the Windows host that runs under
+// Wine.
 //
 //   SylvaretHostTest --plugin PATH [--platform NAME] [--exchange DIR] [--write-state]
 //                    [--read-state PLATFORM [--foreign-state-only]] [--no-editor | --editor-only]
@@ -23,6 +24,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <atomic>
@@ -32,6 +34,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <iostream>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -640,6 +643,385 @@ void checkCarelessHost (Checks& checks, juce::AudioPluginInstance& plugin)
 }
 
 //==============================================================================
+// Hosts that break the VST3 rules inside process(): more samples than setupProcessing announced,
+// a negative count, bus arrays missing while their counts say otherwise. JUCE's hosting never
+// sends these, so the plug-in's interfaces are called directly. A larger block must sound
+// as the same audio sent in blocks of the announced size does, transport and all; nothing may
+// crash or write past the samples of the call; and the plug-in must sound again afterwards.
+// Under AddressSanitizer this also shows that nothing overruns the plug-in's own buffers.
+namespace outsideTheRules
+{
+    using namespace Steinberg;
+
+    constexpr int announcedBlock = 512;
+    constexpr int largestBlock = 8192;
+    constexpr float untouched = 12345.0f; // never a sample the plug-in makes
+
+    // The plug-in's processing interfaces, reached as a host that drives them by hand reaches them.
+    struct Direct
+    {
+        explicit Direct (juce::AudioPluginInstance& plugin)
+        {
+            struct Finder final : juce::ExtensionsVisitor
+            {
+                void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
+                Vst::IComponent* found = nullptr;
+            } finder;
+
+            plugin.getExtensions (finder);
+            component = finder.found;
+
+            if (component == nullptr || component->queryInterface (Vst::IAudioProcessor::iid, (void**)&processor) != kResultOk)
+                processor = nullptr;
+
+            if (processor == nullptr)
+                return;
+
+            for (const auto direction : {Vst::kInput, Vst::kOutput})
+            {
+                auto& channels = direction == Vst::kInput ? inputChannels : outputChannels;
+
+                for (int32 bus = 0; bus < component->getBusCount (Vst::kAudio, direction); ++bus)
+                {
+                    Vst::BusInfo info{};
+                    component->getBusInfo (Vst::kAudio, direction, bus, info);
+                    channels.push_back (info.channelCount);
+                }
+            }
+        }
+
+        ~Direct()
+        {
+            if (processor != nullptr)
+            {
+                processor->setProcessing (false);
+                component->setActive (false);
+                processor->release();
+            }
+        }
+
+        // Only the main buses are on, as a host has them before its first setActive.
+        void start (int32 maxBlock)
+        {
+            component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+            component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+            Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlock, sampleRate};
+            processor->setupProcessing (setup);
+            component->setActive (true);
+            processor->setProcessing (true);
+        }
+
+        Vst::IComponent* component = nullptr;
+        Vst::IAudioProcessor* processor = nullptr;
+        std::vector<int> inputChannels, outputChannels;
+
+        JUCE_DECLARE_NON_COPYABLE (Direct)
+    };
+
+    // Host-owned buses of the largest block, each channel followed by room that no call may touch.
+    class Buses
+    {
+    public:
+        explicit Buses (const std::vector<int>& channelsPerBus)
+        {
+            for (const auto count : channelsPerBus)
+            {
+                pointers.emplace_back();
+
+                for (int ch = 0; ch < count; ++ch)
+                {
+                    storage.emplace_back ((size_t)(largestBlock + 64), untouched);
+                    pointers.back().push_back (storage.back().data());
+                }
+            }
+
+            for (size_t bus = 0; bus < channelsPerBus.size(); ++bus)
+            {
+                buses.emplace_back();
+                buses.back().numChannels = channelsPerBus[bus];
+                buses.back().channelBuffers32 = pointers[bus].data();
+            }
+        }
+
+        // Samples [0, n) get the stream from `from` (or silence), and everything after them is
+        // marked as untouched.
+        void fill (int n, const std::vector<juce::AudioBuffer<float>>* from = nullptr, int position = 0)
+        {
+            for (size_t bus = 0; bus < pointers.size(); ++bus)
+                for (size_t ch = 0; ch < pointers[bus].size(); ++ch)
+                {
+                    auto* samples = pointers[bus][ch];
+                    const auto valid = juce::jmax (0, n);
+
+                    for (int i = 0; i < valid; ++i)
+                        samples[i] = from != nullptr ? (*from)[bus].getSample ((int)ch, position + i) : 0.0f;
+
+                    std::fill (samples + valid, samples + largestBlock + 64, untouched);
+                }
+        }
+
+        void markAll()
+        {
+            for (auto& channel : storage)
+                std::fill (channel.begin(), channel.end(), untouched);
+        }
+
+        // Samples changed at or after n.
+        int changedFrom (int n) const
+        {
+            auto changed = 0;
+
+            for (const auto& channel : storage)
+                for (auto i = (size_t)juce::jmax (0, n); i < channel.size(); ++i)
+                    changed += channel[i] != untouched ? 1 : 0;
+
+            return changed;
+        }
+
+        bool finiteUpTo (int n) const
+        {
+            for (const auto& channel : storage)
+                for (int i = 0; i < n; ++i)
+                    if (!std::isfinite (channel[(size_t)i]) || channel[(size_t)i] == untouched)
+                        return false;
+
+            return true;
+        }
+
+        const float* channel (size_t bus, size_t ch) const { return pointers[bus][ch]; }
+        Vst::AudioBusBuffers* data() { return buses.data(); }
+        int32 count() const { return (int32)buses.size(); }
+
+    private:
+        std::vector<std::vector<float>> storage;
+        std::vector<std::vector<float*>> pointers;
+        std::vector<Vst::AudioBusBuffers> buses;
+    };
+
+    // A rolling transport at 120 bpm in 4/4, as a host reports it at `position`.
+    Vst::ProcessContext transportAt (int64 position)
+    {
+        Vst::ProcessContext context{};
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kProjectTimeMusicValid | Vst::ProcessContext::kBarPositionValid | Vst::ProcessContext::kTimeSigValid;
+        context.sampleRate = sampleRate;
+        context.projectTimeSamples = position;
+        context.tempo = 120.0;
+        context.timeSigNumerator = 4;
+        context.timeSigDenominator = 4;
+        context.projectTimeMusic = (double)position / sampleRate * context.tempo / 60.0;
+        context.barPositionMusic = std::floor (context.projectTimeMusic / 4.0) * 4.0;
+        return context;
+    }
+
+    tresult process (Direct& direct, Buses* inputs, int32 numInputs, Buses* outputs, int32 numOutputs, int32 numSamples, int64 position)
+    {
+        auto context = transportAt (position);
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = numInputs;
+        data.numOutputs = numOutputs;
+        data.inputs = inputs != nullptr ? inputs->data() : nullptr;
+        data.outputs = outputs != nullptr ? outputs->data() : nullptr;
+        data.processContext = &context;
+        return direct.processor->process (data);
+    }
+
+    float peak (const float* samples, int n)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
+        return juce::jmax (-range.getStart(), range.getEnd());
+    }
+
+    // The program reaches the plug-in's processor with the parameter changes of the next block
+    // that JUCE's hosting sends.
+    bool chooseProgram (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (int i = 0; i < plugin.getNumPrograms(); ++i)
+            if (plugin.getProgramName (i) == name)
+            {
+                plugin.setCurrentProgram (i);
+                plugin.prepareToPlay (sampleRate, announcedBlock);
+
+                juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), announcedBlock);
+                juce::MidiBuffer midi;
+                buffer.clear();
+                plugin.processBlock (buffer, midi);
+                plugin.releaseResources();
+                return true;
+            }
+
+        return false;
+    }
+    // Noise over a slow sine on every input channel, the same for every instance.
+    std::vector<juce::AudioBuffer<float>> makeStream (const std::vector<int>& channelsPerBus, int length)
+    {
+        std::vector<juce::AudioBuffer<float>> stream;
+        juce::Random random (321);
+
+        for (const auto channels : channelsPerBus)
+        {
+            stream.emplace_back (channels, length);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    stream.back().setSample (ch, i, 0.25f * (random.nextFloat() - 0.5f) + 0.25f * std::sin (0.031f * (float)i));
+        }
+
+        return stream;
+    }
+
+    // One instance takes each block whole, the other the same audio in blocks of the announced
+    // size, as a host keeping the rules sends it, with the transport rolling.
+    void checkBlocksLargerThanAnnounced (Checks& checks, juce::VST3PluginFormat& format, const juce::PluginDescription& description, const juce::String& program)
+    {
+        auto whole = createInstance (checks, format, description);
+        auto pieces = createInstance (checks, format, description);
+
+        if (whole == nullptr || pieces == nullptr)
+            return;
+
+        if (!checks.expect (chooseProgram (*whole, program) && chooseProgram (*pieces, program), "the program \"" + program + "\" is there"))
+            return;
+
+        Direct wholeDirect (*whole), piecesDirect (*pieces);
+
+        if (!checks.expect (wholeDirect.processor != nullptr && piecesDirect.processor != nullptr, "the component is an audio processor"))
+            return;
+
+        wholeDirect.start (announcedBlock);
+        piecesDirect.start (announcedBlock);
+
+        const int oversized[] = {513, 1024, 4096, 8192};
+        const auto stream = makeStream (wholeDirect.inputChannels, std::accumulate (std::begin (oversized), std::end (oversized), 0));
+
+        Buses wholeIn (wholeDirect.inputChannels), wholeOut (wholeDirect.outputChannels);
+        Buses piecesIn (piecesDirect.inputChannels), piecesOut (piecesDirect.outputChannels);
+        auto position = 0;
+
+        for (const auto n : oversized)
+        {
+            const auto what = juce::String (n) + " samples after announcing " + juce::String (announcedBlock) + ", " + program;
+
+            wholeIn.fill (n, &stream, position);
+            wholeOut.fill (n);
+            const auto result = process (wholeDirect, &wholeIn, wholeIn.count(), &wholeOut, wholeOut.count(), n, position);
+
+            checks.expectEq ((int)result, (int)kResultOk, "the plug-in takes " + what);
+            checks.expectEq (wholeIn.changedFrom (n) + wholeOut.changedFrom (n), 0, "samples written past " + what);
+
+            auto largestDifference = 0.0f, largestChange = 0.0f;
+
+            for (auto start = 0; start < n; start += announcedBlock)
+            {
+                const auto piece = juce::jmin (announcedBlock, n - start);
+                piecesIn.fill (piece, &stream, position + start);
+                piecesOut.fill (piece);
+                process (piecesDirect, &piecesIn, piecesIn.count(), &piecesOut, piecesOut.count(), piece, position + start);
+
+                for (size_t ch = 0; ch < (size_t)piecesDirect.outputChannels[0]; ++ch)
+                    for (int i = 0; i < piece; ++i)
+                    {
+                        const auto expected = piecesOut.channel (0, ch)[i];
+                        largestDifference = juce::jmax (largestDifference, std::abs (wholeOut.channel (0, ch)[start + i] - expected));
+                        largestChange = juce::jmax (largestChange, std::abs (expected - stream[0].getSample ((int)ch, position + start + i)));
+                    }
+            }
+
+            // The engine works in chunks of its own, so pieces cut where it cuts match exactly.
+            checks.expect (largestChange > 1.0e-2f, "the program changes the sound in blocks of the announced size, " + program);
+            checks.expect (largestDifference <= 1.0e-6f, "the output for " + what + " is that of blocks of the announced size; largest difference " + juce::String (largestDifference));
+            position += n;
+        }
+    }
+
+    // Calls no host may make. None may crash or write anything it should not, and the plug-in
+    // must sound again with the next proper block.
+    void checkBrokenCalls (Checks& checks, juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+    {
+        auto plugin = createInstance (checks, format, description);
+
+        if (plugin == nullptr || !checks.expect (chooseProgram (*plugin, "Vocal Air Plate"), "the program \"Vocal Air Plate\" is there"))
+            return;
+
+        Direct direct (*plugin);
+
+        if (!checks.expect (direct.processor != nullptr, "the component is an audio processor"))
+            return;
+
+        direct.start (announcedBlock);
+
+        const auto stream = makeStream (direct.inputChannels, announcedBlock);
+        Buses inputs (direct.inputChannels), outputs (direct.outputChannels);
+        auto position = 0;
+
+        struct BadCall
+        {
+            const char* what;
+            int32 numSamples;
+            bool nullInputs, nullOutputs;
+        };
+
+        const BadCall badCalls[] = {
+            {"a negative sample count", -5, false, false},
+            {"no input array with two inputs counted", announcedBlock, true, false},
+            {"no output array with one output counted", announcedBlock, false, true},
+            {"neither array with both counted", announcedBlock, true, true},
+        };
+
+        for (const auto& call : badCalls)
+        {
+            inputs.fill (call.numSamples, &stream, 0);
+            outputs.markAll();
+            process (direct, call.nullInputs ? nullptr : &inputs, inputs.count(), call.nullOutputs ? nullptr : &outputs,
+                     call.nullOutputs ? 1 : outputs.count(), call.numSamples, position);
+
+            const auto written = call.nullOutputs ? 0 : juce::jmax (0, call.numSamples);
+            checks.expectEq (inputs.changedFrom (juce::jmax (0, call.numSamples)) + outputs.changedFrom (written), 0, juce::String ("samples written past the call with ") + call.what);
+            checks.expect (written == 0 || outputs.finiteUpTo (written), juce::String ("the outputs are filled with sound after ") + call.what);
+
+            inputs.fill (announcedBlock, &stream, 0);
+            outputs.fill (announcedBlock);
+            process (direct, &inputs, inputs.count(), &outputs, outputs.count(), announcedBlock, position);
+            checks.expect (outputs.finiteUpTo (announcedBlock) && peak (outputs.channel (0, 0), announcedBlock) > 1.0e-3f,
+                           juce::String ("the plug-in sounds again after ") + call.what);
+            position += announcedBlock;
+        }
+
+        // A host that announces no block size at all and then sends a block: there is nothing
+        // the block could be processed in, so it comes out silent.
+        direct.processor->setProcessing (false);
+        direct.component->setActive (false);
+        direct.start (0);
+
+        inputs.fill (256, &stream, 0);
+        outputs.fill (256);
+        process (direct, &inputs, inputs.count(), &outputs, outputs.count(), 256, position);
+
+        auto loudest = 0.0f;
+        for (size_t ch = 0; ch < (size_t)direct.outputChannels[0]; ++ch)
+            loudest = juce::jmax (loudest, peak (outputs.channel (0, ch), 256));
+
+        checks.expectEq (inputs.changedFrom (256) + outputs.changedFrom (256), 0, "samples written past a block when no size was announced");
+        checks.expectEq (loudest, 0.0f, "loudest sample of a block when no size was announced");
+    }
+} // namespace outsideTheRules
+
+// A block larger than announced is checked with a program whose reverb carries each block into
+// the next and with one whose steps follow the transport: a piece that lost its tail or started
+// from the wrong position would show.
+void checkProcessCallsOutsideTheRules (Checks& checks, juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+{
+    checks.section ("process calls outside the rules");
+
+    for (const auto* program : {"Vocal Air Plate", "Highs Stutter"})
+        outsideTheRules::checkBlocksLargerThanAnnounced (checks, format, description, program);
+
+    outsideTheRules::checkBrokenCalls (checks, format, description);
+}
+
+//==============================================================================
 // A host may send anything as a normalised value: NaN from broken automation, infinities, or
 // values outside 0..1 through setParamNormalized. None of it may crash the plug-in or turn its
 // output into NaN, and the sound must be back once the value is sane again.
@@ -1245,6 +1627,8 @@ int runChecks (const Options& options, [[maybe_unused]] HostX11& hostX11)
 
             if (auto instance = createInstance (checks, format, *description))
                 checkCarelessHost (checks, *instance);
+
+            checkProcessCallsOutsideTheRules (checks, format, *description);
 
             checkState (checks, format, *description, options);
             checkDamagedPrivateTail (checks, format, *description);
