@@ -236,8 +236,8 @@ TEST_F (MainViewFixture, AFileThatGivesNoReferenceSaysWhyAndEndsTheAnalysing)
         const auto file = folder.getChildFile (c.name);
         c.make (file);
 
+        // The worker may already have turned the file away by now: what counts is how it ends.
         view.filesDropped ({file.getFullPathName()}, 0, 0);
-        ASSERT_EQ (ui::matchStatusReadout (processor).text, "analysing file...");
 
         const auto deadline = juce::Time::getMillisecondCounter() + 10000;
         while (view.toastText.startsWith ("Reference: ") && juce::Time::getMillisecondCounter() < deadline)
