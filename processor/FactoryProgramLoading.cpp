@@ -36,10 +36,12 @@ int SylvaretProcessor::getCurrentProgram()
 void SylvaretProcessor::setCurrentProgram (int index)
 {
     // Loaded on the host's own thread before returning, so that the values, the program and the
-    // latency it reads back are the program's. Nothing of it reaches the host later: the host
-    // chose the program, and may already have set values of its own by then (a DAW reopening a
-    // session selects the program, sets its controls, then restores the chunk). JUCE's client
-    // reports the new values with the next block, as they are then.
+    // latency it reads back are the program's. The host is told within its own call too: JUCE's
+    // client hands the loaded values to its controller and asks the host to read them again
+    // before the call returns (Ardour, which cannot take that call there, reads them from the
+    // next blocks). Nothing of it reaches the host later, when it may have set values
+    // of its own (a DAW reopening a session selects the program, sets its controls, then restores
+    // the chunk); what the next blocks report is each value as it is then.
     applyFactoryProgram (index);
     updateLatency();
 }

@@ -282,12 +282,10 @@ void checkPrograms (Checks& checks, juce::AudioPluginInstance& plugin)
     checks.expectEq (names.size(), count, "distinct program names");
     checks.expect (!names.contains (""), "every program has a name");
 
-    // Choosing a program from the host's list must load it in the plug-in, whatever thread the
-    // host calls from, and "INIT" must bring every parameter back to its default (all but the
-    // oversampling setting). The plug-in tells the host nothing back on its own: the new values
-    // go out with the next blocks as output parameter changes, which JUCE's own hosting hands to
-    // the plug-in's controller rather than to its parameter view, so the plug-in's saved state
-    // is what shows here.
+    // Choosing a program from the host's list must load it in the plug-in, and "INIT" must bring
+    // every parameter back to its default (all but the oversampling setting). The plug-in's saved
+    // state shows what it holds; what the host's own view shows is checked apart
+    // (checkProgramsInTheHostsView).
     const auto choose = [&plugin] (int program)
     {
         plugin.setCurrentProgram (program);
@@ -492,6 +490,178 @@ void checkAudio (Checks& checks, juce::AudioPluginInstance& plugin)
     }
 
     plugin.setBusesLayout (makeLayout (Set::stereo(), Set::stereo(), Set::disabled()));
+}
+
+//==============================================================================
+// The plug-in's own parameters as the host holds them (what a DAW shows and automates from).
+std::vector<float> hostView (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+    const auto& parameters = plugin.getParameters();
+
+    for (int i = 0; i < expected::numParameters; ++i)
+        values.push_back (parameters[i]->getValue());
+
+    return values;
+}
+
+int differingValues (const std::vector<float>& a, const std::vector<float>& b)
+{
+    auto count = 0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        if (i >= b.size() || std::abs (a[i] - b[i]) > 1.0e-6f)
+            ++count;
+
+    return count;
+}
+
+// Runs blocks on a thread of its own, as a host's audio thread does, for as long as it lives.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& pluginIn)
+        : plugin (pluginIn)
+    {
+        plugin.prepareToPlay (sampleRate, blockSize);
+        thread = std::thread ([this]
+                              {
+                                  juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+                                  juce::MidiBuffer midi;
+                                  juce::Random random (7);
+
+                                  while (running)
+                                  {
+                                      fillNoise (buffer, random);
+                                      plugin.processBlock (buffer, midi);
+                                      ++blocks;
+                                  } });
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+        plugin.releaseResources();
+    }
+
+    // Returns once the thread has processed more blocks, pumping the host's messages meanwhile.
+    void waitForBlocks (int count)
+    {
+        for (const auto start = blocks.load(); blocks.load() < start + count;)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::thread thread;
+};
+
+// A program the host chooses is the host's at once: by the time its setCurrentProgram returns,
+// every parameter it reads holds the program's value, with or without audio running, and still
+// does after the blocks and messages that follow. What a program holds is what the host reads
+// after handing the plug-in's own state back to it, a path that reads every value afresh.
+void checkProgramsInTheHostsView (Checks& checks, juce::AudioPluginInstance& plugin)
+{
+    checks.section ("programs in the host's view");
+
+    const auto count = plugin.getNumPrograms();
+
+    if (!checks.expectEq (count, factoryProgramCount, "program count"))
+        return;
+
+    // Each choice is another program than the one before, INIT last.
+    std::vector<int> order;
+    for (int p = 1; p < count; ++p)
+        order.push_back (p);
+    order.push_back (0);
+
+    std::vector<float> defaults;
+    for (int i = 0; i < expected::numParameters; ++i)
+        defaults.push_back (plugin.getParameters()[i]->getDefaultValue());
+
+    struct Tally
+    {
+        int values = 0;
+        juce::StringArray programs;
+
+        void add (int differing, const juce::String& program)
+        {
+            values += differing;
+
+            if (differing > 0)
+                programs.add (program + " (" + juce::String (differing) + ")");
+        }
+
+        juce::String describe() const { return programs.size() > 8 ? programs.joinIntoString (", ", 0, 8) + ", ..." : programs.joinIntoString (", "); }
+    };
+
+    std::vector<std::vector<float>> programValues ((size_t)count);
+    Tally atOnce, wrongProgram;
+    auto programsLikeDefaults = 0;
+
+    for (const auto p : order)
+    {
+        plugin.setCurrentProgram (p);
+        const auto seen = hostView (plugin);
+        wrongProgram.add (plugin.getCurrentProgram() != p ? 1 : 0, plugin.getProgramName (p));
+
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        plugin.setStateInformation (state.getData(), (int)state.getSize());
+        programValues[(size_t)p] = hostView (plugin);
+
+        atOnce.add (differingValues (seen, programValues[(size_t)p]), plugin.getProgramName (p));
+        programsLikeDefaults += differingValues (programValues[(size_t)p], defaults) == 0 ? 1 : 0;
+    }
+
+    checks.expectEq (atOnce.values, 0, "values the host reads right after choosing a program that are not the program's, without audio; programs: " + atOnce.describe());
+    checks.expectEq (wrongProgram.values, 0, "programs the host's program parameter does not show after choosing them: " + wrongProgram.describe());
+    checks.expectEq (programsLikeDefaults, 1, "programs whose values are all the defaults (INIT only)");
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    checks.expectEq (differingValues (hostView (plugin), programValues[0]), 0, "values that change in the host's view once its messages have run after INIT");
+
+    {
+        AudioThread audio (plugin);
+        Tally withAudio, afterBlocks;
+
+        for (const auto p : order)
+        {
+            plugin.setCurrentProgram (p);
+            withAudio.add (differingValues (hostView (plugin), programValues[(size_t)p]), plugin.getProgramName (p));
+
+            // The blocks that follow carry the plug-in's reports and the host's own changes.
+            audio.waitForBlocks (3);
+            afterBlocks.add (differingValues (hostView (plugin), programValues[(size_t)p]), plugin.getProgramName (p));
+        }
+
+        checks.expectEq (withAudio.values, 0, "values the host reads right after choosing a program that are not the program's, with audio running; programs: " + withAudio.describe());
+        checks.expectEq (afterBlocks.values, 0, "values not the program's once blocks have run after choosing it; programs: " + afterBlocks.describe());
+
+#if !JUCE_WINDOWS
+        // A host may set the program from a thread of its own; JUCE's hosting hands it to the
+        // plug-in from a timer on its message thread, and the host's view follows once that has
+        // run. (Under Wine that timer did not run within seconds here: the program reached the
+        // plug-in only with the host's next state read, so there is nothing of the plug-in's to
+        // check on Windows.)
+        Tally fromAnotherThread;
+
+        for (const auto p : {5, 47, 91, 0})
+        {
+            std::thread ([&plugin, p]
+                         { plugin.setCurrentProgram (p); })
+                .join();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            audio.waitForBlocks (2);
+            fromAnotherThread.add (differingValues (hostView (plugin), programValues[(size_t)p]), plugin.getProgramName (p));
+        }
+
+        checks.expectEq (fromAnotherThread.values, 0, "values not the program's after choosing it from another thread; programs: " + fromAnotherThread.describe());
+#endif
+    }
 }
 
 //==============================================================================
@@ -1621,6 +1791,9 @@ int runChecks (const Options& options, [[maybe_unused]] HostX11& hostX11)
                 checkBuses (checks, *instance);
                 checkAudio (checks, *instance);
             }
+
+            if (auto instance = createInstance (checks, format, *description))
+                checkProgramsInTheHostsView (checks, *instance);
 
             if (auto instance = createInstance (checks, format, *description))
                 checkHostileValues (checks, *instance);
