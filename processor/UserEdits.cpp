@@ -71,10 +71,12 @@ void UserEdits::parameterValueChanged (int parameterIndex, float)
     if (!juce::isPositiveAndBelow (parameterIndex, (int)openGestures.size()))
         return;
 
-    // Only the message thread reads the gesture counts and the depth; the audio thread stores
-    // its verdict without looking.
-    const auto byUser = onMessageThread() && (editDepth > 0 || openGestures[(size_t)parameterIndex] > 0);
-    changedByUser[(size_t)parameterIndex].store (byUser);
+    // Only the message thread reads the gesture counts and the depth. A change of the host's
+    // leaves a user's change that the tree has not yet taken up marked as the user's: hosts echo
+    // the values a plug-in reports back to it, a rounding step apart, after the edit has ended,
+    // and that echo must not take the user's edit out of the history.
+    if (onMessageThread() && (editDepth > 0 || openGestures[(size_t)parameterIndex] > 0))
+        changedByUser[(size_t)parameterIndex].store (true);
 }
 
 void UserEdits::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)

@@ -15,8 +15,8 @@
 // An edit of the user's is made on the message thread, inside a change gesture (which only the
 // editor's controls open) or inside an Edit that the editor holds around the edits it makes
 // without one (adding a band, loading a program from its menu). Any other change counts as the
-// host's, whatever thread makes it. The last change of a parameter before the tree takes it up
-// decides.
+// host's, whatever thread makes it. A parameter the user changed is recorded as the user's when
+// the tree next takes it up, even if the host changed it again meanwhile.
 class UserEdits final : private juce::AudioProcessorParameter::Listener
 {
 public:

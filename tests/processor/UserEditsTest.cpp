@@ -171,6 +171,35 @@ TEST_F (UserEditsFixture, AnEditMarksTheMessageThreadsChangesOnly)
     EXPECT_NEAR (p.getParameterValue ("out"), 1.0f, 1e-4f);
 }
 
+// A host echoes the values the plug-in reports back to it, often a rounding step off, after the
+// edit has ended and before the tree has taken it up: the echo must not take the user's change
+// out of the history, or undo leaves that value behind.
+TEST_F (UserEditsFixture, AHostsEchoOfAnEditKeepsItUndoable)
+{
+    const auto startGain = p.getParameterValue (gain);
+    const auto startOut = p.getParameterValue ("out");
+
+    for (const auto& source : hostSources)
+    {
+        SCOPED_TRACE (source.name);
+        p.undoManager.clearUndoHistory();
+        p.undoManager.beginNewTransaction();
+        {
+            const UserEdits::Edit edit (p.userEdits);
+            setParameter (p, gain, 8.0f);
+            setParameter (p, "out", 3.0f);
+        }
+
+        source.write (p, gain, 7.9999f);
+        letTheTreeTakeUpChanges (p);
+
+        ASSERT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
+        ASSERT_TRUE (p.undoManager.undo());
+        EXPECT_NEAR (p.getParameterValue (gain), startGain, 1e-4f);
+        EXPECT_NEAR (p.getParameterValue ("out"), startOut, 1e-4f);
+    }
+}
+
 // A program the host selects (a session reopening, its program list), on its GUI thread or its
 // own, changes parameters and own patterns but adds nothing to the history.
 TEST_F (UserEditsFixture, AProgramTheHostSelectsIsNoUndoStep)
