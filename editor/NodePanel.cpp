@@ -277,6 +277,14 @@ void NodePanel::refreshTypeDependent()
     if (band < 0)
         return;
 
+    // The kind also changes from outside the card (undo, a program, automation): the card is then
+    // restyled for it, once no control of it is held, so a drag in progress keeps its binding.
+    if ((int)value ("kind") != kind && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        setBand (band);
+        return;
+    }
+
     const auto type = (int)value ("type");
     const auto enabled = kind != kindEq || typeHasGain (type);
     const auto slopeVisible = kind == kindEq && typeHasSlope (type);

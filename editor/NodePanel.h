@@ -30,7 +30,8 @@ public:
     // and leaves the old bindings until the next band is shown.
     void setBand (int newBand);
 
-    // What follows the EQ type, the transient mode and the solo band without a rebind.
+    // What follows the EQ type, the transient mode and the solo band without a rebind; a kind
+    // changed elsewhere rebinds the card.
     void refreshTypeDependent();
 
     void onSoloClicked();

@@ -564,6 +564,21 @@ TEST_F (NodePanelFixture, TransientCaptionsFollowAModeChangedElsewhere)
     EXPECT_EQ (panel.sustainKnob.name, "SUSTAIN");
 }
 
+// Undoing "Change band kind", a program or automation changes the kind under an open card: the
+// card follows at its next refresh, controls, captions and colour.
+TEST_F (NodePanelFixture, TheCardFollowsAKindChangedElsewhere)
+{
+    addBand (1, kindSaturation);
+    panel.setBand (1);
+    ASSERT_EQ (panel.kind, kindSaturation);
+
+    setBandParam (1, "kind", (float)kindEq);
+    panel.refreshTypeDependent();
+    EXPECT_EQ (panel.kind, kindEq);
+    EXPECT_EQ (panel.gainKnob.name, "GAIN");
+    EXPECT_EQ (panel.gainKnob.slider.getTextFromValue (6.0), "+6.0 dB");
+}
+
 //==============================================================================
 TEST_F (NodePanelFixture, AttachedControlsRecordUnnamedUndoSteps)
 {
